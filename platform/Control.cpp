@@ -1,0 +1,81 @@
+#include "platform/Control.h"
+
+#include "platform/Twips.h"
+#include "platform/Window.h"
+
+#include <QWidget>
+
+namespace platform {
+
+Control::Control(Window& owner) : owner_(owner)
+{
+    owner_.addControl(*this);
+}
+
+Control::Control(Window& owner, Control& container) : owner_(owner), container_(&container)
+{
+    owner_.addControl(*this);
+}
+
+Control::~Control()
+{
+    owner_.removeControl(*this);
+    delete widget_;
+}
+
+void Control::realize()
+{
+    if (widget_)
+        return;
+    QWidget* parent = container_ ? container_->widget() : owner_.widget();
+    widget_ = createWidget(parent);
+    applyProperties();
+    applyGeometry();
+    widget_->setVisible(visible_);
+}
+
+void Control::unrealize()
+{
+    // The window's widget owns this one and deletes it with itself.
+    widget_ = nullptr;
+}
+
+bool Control::acceptsEvents() const
+{
+    return owner_.acceptsEvents();
+}
+
+void Control::applyGeometry()
+{
+    const int x = pixelsFromTwips(left_);
+    const int y = pixelsFromTwips(top_);
+    widget_->setGeometry(x, y, pixelsFromTwips(width_), pixelsFromTwips(height_));
+}
+
+void Control::setGeometry(float left, float top, float width, float height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (widget_)
+        applyGeometry();
+}
+
+void Control::setLeft(float left) { setGeometry(left, top_, width_, height_); }
+void Control::setTop(float top) { setGeometry(left_, top, width_, height_); }
+void Control::setWidth(float width) { setGeometry(left_, top_, width, height_); }
+void Control::setHeight(float height) { setGeometry(left_, top_, width_, height); }
+void Control::move(float left) { setGeometry(left, top_, width_, height_); }
+void Control::move(float left, float top) { setGeometry(left, top, width_, height_); }
+void Control::move(float left, float top, float width) { setGeometry(left, top, width, height_); }
+void Control::move(float left, float top, float width, float height) { setGeometry(left, top, width, height); }
+
+void Control::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (widget_)
+        widget_->setVisible(visible);
+}
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+class Window;
+
+// A control on a window, or inside a frame of it. Geometry is kept in twips
+// exactly as written; only the widget snaps to whole pixels.
+class Control {
+public:
+    explicit Control(Window& owner);
+    Control(Window& owner, Control& container);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    float left() const { return left_; }
+    float top() const { return top_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setLeft(float left);
+    void setTop(float top);
+    void setWidth(float width);
+    void setHeight(float height);
+    // All given values change together, as one update of the control.
+    void move(float left);
+    void move(float left, float top);
+    void move(float left, float top, float width);
+    void move(float left, float top, float width, float height);
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    Window& owner() const { return owner_; }
+
+    // Platform side.
+    QWidget* widget() const { return widget_; }
+    void realize();
+    void unrealize();
+
+protected:
+    virtual QWidget* createWidget(QWidget* parent) = 0;
+    // The widget exists: give it every property held so far.
+    virtual void applyProperties() {}
+    virtual void applyGeometry();
+    // True while the control's event procedures may run.
+    bool acceptsEvents() const;
+
+private:
+    void setGeometry(float left, float top, float width, float height);
+
+    Window& owner_;
+    Control* container_ = nullptr;
+    QWidget* widget_ = nullptr;
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+};
+
+} // namespace platform

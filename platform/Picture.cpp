@@ -1,0 +1,76 @@
+#include "platform/Picture.h"
+
+#include "platform/PictureData.h"
+
+#include <QFile>
+#include <QImageReader>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace platform {
+
+Picture::Picture() = default;
+Picture::~Picture() = default;
+Picture::Picture(const Picture&) = default;
+Picture& Picture::operator=(const Picture&) = default;
+Picture::Picture(std::shared_ptr<const PictureData> data) : data_(std::move(data)) {}
+
+bool Picture::isNull() const
+{
+    return !data_ || data_->image.isNull();
+}
+
+int Picture::width() const
+{
+    return data_ ? data_->image.width() : 0;
+}
+
+int Picture::height() const
+{
+    return data_ ? data_->image.height() : 0;
+}
+
+namespace {
+
+std::optional<Picture> readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return Picture(std::make_shared<const PictureData>(PictureData{std::move(image)}));
+}
+
+QString resourcePath(std::string_view name)
+{
+    static const bool initialized = (initResources(), true);
+    (void)initialized;
+    return QStringLiteral(":/vortisk/") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+std::optional<Picture> LoadPicture(const std::string& path)
+{
+    return readPicture(QString::fromStdString(path));
+}
+
+Picture ResourcePicture(std::string_view name)
+{
+    return readPicture(resourcePath(name)).value_or(Picture());
+}
+
+std::string ResourceText(std::string_view name)
+{
+    QFile file(resourcePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+} // namespace platform

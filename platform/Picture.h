@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct PictureData;
+
+// A loaded picture; copies share the pixels.
+class Picture {
+public:
+    Picture();
+    ~Picture();
+    Picture(const Picture&);
+    Picture& operator=(const Picture&);
+
+    bool isNull() const;
+    // Natural size in pixels.
+    int width() const;
+    int height() const;
+
+    // Platform side.
+    explicit Picture(std::shared_ptr<const PictureData> data);
+    const PictureData* data() const { return data_.get(); }
+
+private:
+    std::shared_ptr<const PictureData> data_;
+};
+
+// Reads a picture file, choosing the format by content. Nothing on failure:
+// missing, not a picture, truncated, or over the reader's allocation limit.
+std::optional<Picture> LoadPicture(const std::string& path);
+
+// The pictures and texts built into the program.
+Picture ResourcePicture(std::string_view name);
+std::string ResourceText(std::string_view name);
+
+} // namespace platform

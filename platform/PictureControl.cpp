@@ -1,0 +1,76 @@
+#include "platform/PictureControl.h"
+
+#include "platform/PictureWidget.h"
+#include "platform/Twips.h"
+
+namespace platform {
+
+namespace {
+// A border takes 2 pixels on each side.
+constexpr int borderPixels = 2;
+}
+
+PictureControl::~PictureControl() = default;
+
+QWidget* PictureControl::createWidget(QWidget* parent)
+{
+    return new PictureWidget(*this, parent);
+}
+
+void PictureControl::applyProperties()
+{
+    // The natural size depends on the screen's resolution, known once the window loads.
+    if (!stretch_)
+        sizeToPicture();
+}
+
+void PictureControl::sizeToPicture()
+{
+    if (picture_.isNull())
+        return;
+    const int border = borderStyle_ == BorderStyle::FixedSingle ? 2 * borderPixels : 0;
+    move(left(), top(), twipsFromPixels(picture_.width() + border), twipsFromPixels(picture_.height() + border));
+}
+
+void PictureControl::setPicture(const Picture& picture)
+{
+    picture_ = picture;
+    if (!stretch_)
+        sizeToPicture();
+    if (widget())
+        widget()->update();
+}
+
+void PictureControl::setStretch(bool stretch)
+{
+    stretch_ = stretch;
+    if (widget())
+        widget()->update();
+}
+
+void PictureControl::setBorderStyle(BorderStyle style)
+{
+    borderStyle_ = style;
+    if (widget())
+        widget()->update();
+}
+
+void PictureControl::raiseClick()
+{
+    if (acceptsEvents() && onClick)
+        onClick();
+}
+
+void PictureControl::raiseMouseDown(int button, int shift, float x, float y)
+{
+    if (acceptsEvents() && onMouseDown)
+        onMouseDown(button, shift, x, y);
+}
+
+void PictureControl::raiseMouseMove(int button, int shift, float x, float y)
+{
+    if (acceptsEvents() && onMouseMove)
+        onMouseMove(button, shift, x, y);
+}
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/Program.h"
+
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cassert>
+
+namespace platform {
+
+namespace {
+Program* currentProgram = nullptr;
+}
+
+Program::Program(std::string argumentText, bool previousInstance, Clock& clock)
+    : command_(std::move(argumentText)), prevInstance_(previousInstance), clock_(clock)
+{
+    assert(!currentProgram);
+    currentProgram = this;
+}
+
+Program::~Program()
+{
+    if (blankPointerApplied_ && QGuiApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+    currentProgram = nullptr;
+}
+
+Program* Program::instance()
+{
+    return currentProgram;
+}
+
+Program& Program::current()
+{
+    assert(currentProgram);
+    return *currentProgram;
+}
+
+void Program::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    clock_.stopAll();
+    // Copy: closing a window changes the list.
+    const auto windows = loadedWindows_;
+    for (Window* window : windows)
+        window->closeAtEnd();
+    loadedWindows_.clear();
+    if (onEnd)
+        onEnd();
+}
+
+std::int16_t Program::showCursor(bool show)
+{
+    cursorCounter_ = static_cast<std::int16_t>(cursorCounter_ + (show ? 1 : -1));
+    applyPointer();
+    return cursorCounter_;
+}
+
+void Program::applyPointer()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    const bool wantBlank = cursorCounter_ < 0;
+    if (wantBlank == blankPointerApplied_)
+        return;
+    if (wantBlank)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+    blankPointerApplied_ = wantBlank;
+}
+
+void Program::ensureGui()
+{
+    if (!QCoreApplication::instance()) {
+        // The toolkit sees no arguments: the program alone decides what they mean.
+        static int argc = 1;
+        static char name[] = "vortisk";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLatin1(Name));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.02"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    applyPointer();
+}
+
+int Program::exec()
+{
+    if (ended_ || loadedWindows_.empty())
+        return 0;
+    auto told = std::move(onEnd);
+    onEnd = [told = std::move(told)] {
+        if (told)
+            told();
+        QCoreApplication::exit(0);
+    };
+    QCoreApplication::exec();
+    return 0;
+}
+
+void Program::windowLoaded(Window& window)
+{
+    if (std::find(loadedWindows_.begin(), loadedWindows_.end(), &window) == loadedWindows_.end())
+        loadedWindows_.push_back(&window);
+}
+
+void Program::windowUnloaded(Window& window)
+{
+    std::erase(loadedWindows_, &window);
+    if (loadedWindows_.empty())
+        end();
+}
+
+std::int16_t ShowCursor(bool show)
+{
+    return Program::current().showCursor(show);
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Clock;
+class Window;
+
+// One run of the program: its command line, the previous-copy flag, its clock,
+// the pointer counter and its lifetime. Exactly one exists at a time.
+class Program {
+public:
+    static constexpr std::int16_t Major = 1;
+    static constexpr std::int16_t Minor = 2;
+    static constexpr std::int16_t Revision = 0;
+    static constexpr const char* Title = "SCRNSAVE :vortisk";
+    static constexpr const char* Name = "VORTISK";
+
+    Program(std::string argumentText, bool previousInstance, Clock& clock);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    static Program& current();
+    // Null when no run exists (before start-up, or after the run object is gone).
+    static Program* instance();
+
+    // The arguments joined by single blanks, untouched by the toolkit.
+    const std::string& command() const { return command_; }
+    bool prevInstance() const { return prevInstance_; }
+    Clock& clock() { return clock_; }
+
+    // Ends the run at once: every window closes, every timer stops, and no
+    // event procedure runs afterwards.
+    void end();
+    bool ended() const { return ended_; }
+    // Told once when the run ends (the program leaves its event loop here).
+    std::function<void()> onEnd;
+
+    // The program's own pointer counter; below 0 every window shows a blank pointer.
+    std::int16_t showCursor(bool show);
+    std::int16_t cursorCounter() const { return cursorCounter_; }
+    bool pointerHidden() const { return cursorCounter_ < 0; }
+
+    // Creates the toolkit's application on first need, so that a run that opens
+    // no window never touches the display.
+    void ensureGui();
+
+    // Runs the event loop while a window is open; the run's exit status.
+    int exec();
+
+    // Windows tell the program when they load and unload.
+    void windowLoaded(Window& window);
+    void windowUnloaded(Window& window);
+    bool hasLoadedWindows() const { return !loadedWindows_.empty(); }
+
+private:
+    void applyPointer();
+
+    std::string command_;
+    bool prevInstance_;
+    Clock& clock_;
+    bool ended_ = false;
+    std::int16_t cursorCounter_ = 0;
+    bool blankPointerApplied_ = false;
+    std::vector<Window*> loadedWindows_;
+};
+
+// The window system's pointer function: moves the counter by one and returns it.
+std::int16_t ShowCursor(bool show);
+
+} // namespace platform

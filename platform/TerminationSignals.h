@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// SIGTERM, SIGINT and SIGHUP end the run through the event loop, so that the
+// program can put the pointer back first.
+class TerminationSignals {
+public:
+    // Catches the signals from now on; call early.
+    static void install();
+    // Calls handler on the event loop when one arrives; needs the application.
+    static void watch(std::function<void()> handler);
+};
+
+} // namespace platform

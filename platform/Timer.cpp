@@ -1,0 +1,49 @@
+#include "platform/Timer.h"
+
+#include "platform/Clock.h"
+#include "platform/Program.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+Timer::Timer(Window& owner, int interval, bool enabled) : owner_(&owner), interval_(interval), enabled_(enabled)
+{
+    owner.addTimer(*this);
+}
+
+Timer::~Timer()
+{
+    if (Program* program = Program::instance())
+        program->clock().stop(*this);
+    if (owner_)
+        owner_->removeTimer(*this);
+}
+
+void Timer::setInterval(int ms)
+{
+    interval_ = ms;
+    update();
+}
+
+void Timer::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    update();
+}
+
+void Timer::update()
+{
+    Program& program = Program::current();
+    if (owner_ && owner_->acceptsEvents() && enabled_ && interval_ > 0)
+        program.clock().start(*this, interval_);
+    else
+        program.clock().stop(*this);
+}
+
+void Timer::fire()
+{
+    if (owner_ && owner_->acceptsEvents() && onTimer)
+        onTimer();
+}
+
+} // namespace platform

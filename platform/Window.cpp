@@ -1,0 +1,223 @@
+#include "platform/Window.h"
+
+#include "platform/Control.h"
+#include "platform/Program.h"
+#include "platform/QtConversions.h"
+#include "platform/Timer.h"
+#include "platform/Twips.h"
+#include "platform/WindowWidget.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace platform {
+
+Window::Window() = default;
+
+Window::~Window()
+{
+    for (Timer* timer : timers_)
+        timer->detachOwner();
+}
+
+QWidget* Window::widget() const
+{
+    return widget_.get();
+}
+
+bool Window::acceptsEvents() const
+{
+    return loaded_ && !Program::current().ended();
+}
+
+bool Window::isVisible() const
+{
+    return widget_ && widget_->isVisible();
+}
+
+void Window::Show()
+{
+    Program& program = Program::current();
+    if (program.ended())
+        return;
+    if (!loaded_)
+        load();
+    if (!loaded_ || program.ended())
+        return;
+    applyGeometry();
+    if (windowState_ == WindowState::Maximized)
+        widget_->showFullScreen();
+    else
+        widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void Window::load()
+{
+    Program& program = Program::current();
+    program.ensureGui();
+    widget_ = std::make_unique<WindowWidget>(*this);
+    if (windowState_ == WindowState::Maximized) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        left_ = twipsFromPixels(screen.x());
+        top_ = twipsFromPixels(screen.y());
+        width_ = twipsFromPixels(screen.width());
+        height_ = twipsFromPixels(screen.height());
+    }
+    applyProperties();
+    for (Control* control : controls_)
+        control->realize();
+    for (std::size_t i = 1; i < tabOrder_.size(); ++i) {
+        if (tabOrder_[i - 1]->widget() && tabOrder_[i]->widget())
+            QWidget::setTabOrder(tabOrder_[i - 1]->widget(), tabOrder_[i]->widget());
+    }
+    loaded_ = true;
+    program.windowLoaded(*this);
+    loading_ = true;
+    if (onLoad)
+        onLoad();
+    loading_ = false;
+    // Timers run from the end of Load: the first tick comes one interval later.
+    for (Timer* timer : timers_)
+        timer->update();
+}
+
+void Window::Unload()
+{
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    for (Timer* timer : timers_)
+        timer->update();
+    closeWidget();
+    Program::current().windowUnloaded(*this);
+}
+
+void Window::closeAtEnd()
+{
+    loaded_ = false;
+    if (widget_)
+        widget_->hide();
+}
+
+void Window::closeWidget()
+{
+    for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
+        (*control)->unrealize();
+    if (widget_) {
+        widget_->hide();
+        // The widget may be inside one of its own events: let Qt delete it later.
+        widget_.release()->deleteLater();
+    }
+}
+
+void Window::setCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    if (widget_)
+        widget_->setWindowTitle(toQString(caption_));
+}
+
+void Window::setBackColor(std::uint32_t color)
+{
+    backColor_ = color;
+    if (widget_)
+        widget_->update();
+}
+
+void Window::setForeColor(std::uint32_t color)
+{
+    foreColor_ = color;
+    if (widget_) {
+        QPalette palette = widget_->palette();
+        palette.setColor(QPalette::WindowText, toQColor(foreColor_));
+        widget_->setPalette(palette);
+    }
+}
+
+void Window::setFont(const Font& font)
+{
+    font_ = std::make_unique<Font>(font);
+    if (widget_)
+        widget_->setFont(toQFont(font));
+}
+
+void Window::setBorderStyle(BorderStyle style)
+{
+    borderStyle_ = style;
+}
+
+void Window::setWindowState(WindowState state)
+{
+    windowState_ = state;
+}
+
+void Window::move(float left, float top, float width, float height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (widget_)
+        applyGeometry();
+}
+
+void Window::applyProperties()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (borderStyle_ == BorderStyle::None)
+        flags |= Qt::FramelessWindowHint;
+    else
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    widget_->setWindowFlags(flags);
+    widget_->setWindowTitle(toQString(caption_));
+    if (font_)
+        widget_->setFont(toQFont(*font_));
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(foreColor_));
+    widget_->setPalette(palette);
+    applyGeometry();
+}
+
+void Window::applyGeometry()
+{
+    const QRect pixels(pixelsFromTwips(left_), pixelsFromTwips(top_), pixelsFromTwips(width_),
+                       pixelsFromTwips(height_));
+    if (borderStyle_ == BorderStyle::None) {
+        widget_->setGeometry(pixels);
+    } else {
+        widget_->setFixedSize(pixels.size());
+        widget_->setGeometry(pixels);
+    }
+}
+
+void Window::addControl(Control& control)
+{
+    controls_.push_back(&control);
+}
+
+void Window::removeControl(Control& control)
+{
+    std::erase(controls_, &control);
+    std::erase(tabOrder_, &control);
+}
+
+void Window::addTimer(Timer& timer)
+{
+    timers_.push_back(&timer);
+}
+
+void Window::removeTimer(Timer& timer)
+{
+    std::erase(timers_, &timer);
+}
+
+void Window::setTabOrder(const std::vector<Control*>& order)
+{
+    tabOrder_ = order;
+}
+
+} // namespace platform

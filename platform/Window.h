@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+class Control;
+class Timer;
+class WindowWidget;
+
+// A window of the design: properties kept as written (geometry in twips), a
+// widget only while loaded, event procedures as function members.
+class Window {
+public:
+    enum class BorderStyle { None, FixedDouble };
+    enum class WindowState { Normal, Maximized };
+
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Loads the window if needed (raising Load once), then makes it visible.
+    void Show();
+    // Closes the window and stops its timers; the last window to go ends the program.
+    void Unload();
+    bool loaded() const { return loaded_; }
+    bool isVisible() const;
+
+    const std::string& caption() const { return caption_; }
+    void setCaption(std::string caption);
+    std::uint32_t backColor() const { return backColor_; }
+    void setBackColor(std::uint32_t color);
+    std::uint32_t foreColor() const { return foreColor_; }
+    void setForeColor(std::uint32_t color);
+    const Font* font() const { return font_.get(); }
+    void setFont(const Font& font);
+    void setBorderStyle(BorderStyle style);
+    void setWindowState(WindowState state);
+
+    // The client area, in twips on the screen.
+    float left() const { return left_; }
+    float top() const { return top_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void move(float left, float top, float width, float height);
+
+    std::function<void()> onLoad;
+    std::function<void()> onClick;
+    std::function<void(int keyCode, int shift)> onKeyDown;
+    std::function<void(int keyAscii)> onKeyPress;
+    std::function<void(int button, int shift, float x, float y)> onMouseDown;
+    std::function<void(int button, int shift, float x, float y)> onMouseMove;
+
+    // Platform side.
+    QWidget* widget() const;
+    void addControl(Control& control);
+    void removeControl(Control& control);
+    void addTimer(Timer& timer);
+    void removeTimer(Timer& timer);
+    // Called by the program when it ends: close without running any procedure.
+    void closeAtEnd();
+    // True while event procedures may run for this window.
+    bool acceptsEvents() const;
+    // Gives the widget keyboard focus order among the window's controls.
+    void setTabOrder(const std::vector<Control*>& order);
+
+private:
+    friend class WindowWidget;
+    void load();
+    void applyProperties();
+    void applyGeometry();
+    void closeWidget();
+
+    std::string caption_;
+    std::uint32_t backColor_ = SystemColor::ButtonFace;
+    std::uint32_t foreColor_ = SystemColor::ButtonText;
+    std::unique_ptr<Font> font_;
+    BorderStyle borderStyle_ = BorderStyle::FixedDouble;
+    WindowState windowState_ = WindowState::Normal;
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool loaded_ = false;
+    bool loading_ = false;
+    std::unique_ptr<WindowWidget> widget_;
+    std::vector<Control*> controls_;
+    std::vector<Timer*> timers_;
+    std::vector<Control*> tabOrder_;
+};
+
+} // namespace platform
