@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Private profile files: "[Section]" headers, each followed by "key=value" lines.
+// Section and key names match without regard to ASCII case; the first matching
+// section, and the first matching key inside it, win. Blanks and tabs around
+// names and values are not part of them. Values are UTF-8; the file's bytes are
+// kept as they are.
+namespace platform {
+
+// The value, read whole; defaultValue when the file, the section or the key is missing.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::string_view fileName);
+
+// Sets one key, creating the folder, the file and the section as needed.
+// Every other byte of the file stays as it was. The new file replaces the old
+// one in one step, so a failure leaves the old file intact. A key that is empty
+// or holds "=", "[" or a line break, or a value holding a line break, is refused.
+// On failure *error (if given) gets a short human reason.
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               std::string_view fileName, std::string* error = nullptr);
+
+// Several keys of one section, applied in order, then written in one step: all or nothing.
+bool WritePrivateProfileStrings(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& entries,
+                                std::string_view fileName, std::string* error = nullptr);
+
+// Where a bare file name lives: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>).
+// A name with a folder is used as it is.
+std::string profilePath(std::string_view fileName);
+
+} // namespace platform

@@ -1,0 +1,465 @@
+#include "platform/Profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const char* const FileName = "test.ini";
+
+std::string_view view(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QByteArray bytesOf(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(TESTDATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// A megabyte of one line: every byte value but the line feed, NUL bytes included.
+QByteArray megabyteLine(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (char& c : bytes) {
+        c = static_cast<char>(random.bounded(256));
+        if (c == '\n')
+            c = 'n';
+    }
+    return bytes;
+}
+
+// The same size, but nothing a reader trims from the ends of a value.
+QByteArray megabyteValue()
+{
+    QByteArray bytes = QByteArray("0123456789abcdef").repeated(1 << 16);
+    for (qsizetype i = 500; i < bytes.size(); i += 1000)
+        bytes[i] = '\0';
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestProfile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void read_data();
+    void read();
+    void write_data();
+    void write();
+    void writeCreatesFolderAndFile();
+    void refuse_data();
+    void refuse();
+    void batch_data();
+    void batch();
+    void failedReplace_data();
+    void failedReplace();
+    void path_data();
+    void path();
+
+private:
+    QString iniPath() const { return dir_->filePath(QLatin1String(FileName)); }
+    void prepare(const QString& kind, const QByteArray& content);
+    void checkOnlyIniLeft();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString restoreMode_;
+    QByteArray savedXdg_;
+    bool xdgWasSet_ = false;
+};
+
+void TestProfile::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    xdgWasSet_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    savedXdg_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->path()));
+}
+
+void TestProfile::cleanup()
+{
+    // Whatever a test locked, the temporary folder must be removable again.
+    if (!restoreMode_.isEmpty()) {
+        QFile::setPermissions(restoreMode_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        restoreMode_.clear();
+    }
+    dir_.reset();
+    if (!xdgWasSet_)
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedXdg_);
+}
+
+void TestProfile::prepare(const QString& kind, const QByteArray& content)
+{
+    if (kind == QLatin1String("file"))
+        writeAll(iniPath(), content);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(iniPath()));
+}
+
+void TestProfile::checkOnlyIniLeft()
+{
+    const QStringList entries = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{QLatin1String(FileName)});
+}
+
+void TestProfile::read_data()
+{
+    QTest::addColumn<QString>("kind"); // "none", "file" or "folder" at the file's place
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray handwritten = fixture("handwritten.ini");
+    const QByteArray duplicates = fixture("duplicates.ini");
+    const QByteArray blanks = fixture("blanks.ini");
+    const QByteArray crlf = fixture("crlf_no_final_line_end.ini");
+    const QByteArray binary = fixture("binary.ini");
+    const QByteArray dflt = "default";
+
+    QTest::newRow("missing file gives the default") << "none" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("folder in the file's place gives the default") << "folder" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("empty file gives the default") << "file" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("upper-case key found as speed") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("speed") << QByteArray("50");
+    QTest::newRow("upper-case key found as Speed in Screensaver.vortisk") << "file" << handwritten << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray("50");
+    QTest::newRow("missing section") << "file" << handwritten << QByteArray("screensaver") << QByteArray("speed") << dflt;
+    QTest::newRow("missing key") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("Extent") << dflt;
+    QTest::newRow("other sections are skipped") << "file" << duplicates << QByteArray("other") << QByteArray("K") << QByteArray("other");
+    QTest::newRow("first of duplicate keys wins") << "file" << duplicates << QByteArray("A") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("only the first of duplicate sections counts") << "file" << duplicates << QByteArray("a") << QByteArray("only") << dflt;
+    QTest::newRow("blanks around names and value") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("key one") << QByteArray("value with  inner  blanks");
+    QTest::newRow("blanks around the asked names") << "file" << blanks << QByteArray("  spaced SECTION\t") << QByteArray(" KEY ONE ") << QByteArray("value with  inner  blanks");
+    QTest::newRow("empty value is not the default") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("empty") << QByteArray("");
+    QTest::newRow("line without equals sign is no key") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("no value here") << dflt;
+    QTest::newRow("equals sign inside the value") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("before") << QByteArray("a=b");
+    QTest::newRow("key before any section belongs to none") << "file" << fixture("outside.ini") << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("CRLF is not part of the value") << "file" << crlf << QByteArray("A") << QByteArray("x") << QByteArray("1");
+    QTest::newRow("last line without line end") << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("old");
+    QTest::newRow("byte order mark before the first section") << "file" << fixture("bom.ini") << QByteArray("a") << QByteArray("K") << QByteArray("1");
+    QTest::newRow("binary garbage around the key") << "file" << binary << QByteArray("A") << QByteArray("k") << QByteArray("old");
+    QTest::newRow("NUL byte inside the value") << "file" << binary << QByteArray("A") << QByteArray("nul") << QByteArray("a\0b", 3);
+    QTest::newRow("value after binary garbage without final line end") << "file" << binary << QByteArray("b") << QByteArray("z") << QByteArray("\xff\xfe");
+
+    const QByteArray longPath = "/home/user/" + QByteArray("Pictures/").repeated(40) + "flower.bmp";
+    QTest::newRow("path longer than 255 characters read whole") << "file" << QByteArray("[S]\nfile=" + longPath + "\n") << QByteArray("s") << QByteArray("FILE") << longPath;
+    const QByteArray big = megabyteValue();
+    QTest::newRow("1 MB value read whole") << "file" << QByteArray("[S]\nbig=" + big + "\nk=1\n") << QByteArray("S") << QByteArray("big") << big;
+    QTest::newRow("key after a 1 MB line of garbage") << "file" << QByteArray(megabyteLine(1) + "\n[S]\nk=1\n") << QByteArray("S") << QByteArray("k") << QByteArray("1");
+}
+
+void TestProfile::read()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    prepare(kind, content);
+
+    const std::string value = platform::GetPrivateProfileString(view(section), view(key), "default", FileName);
+    QCOMPARE(bytesOf(value), expected);
+}
+
+void TestProfile::write_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray crlf = fixture("crlf_no_final_line_end.ini");
+
+    QTest::newRow("new file") << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v") << QByteArray("[S]\nk=v\n");
+    QTest::newRow("empty file") << "file" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v") << QByteArray("[S]\nk=v\n");
+    QTest::newRow("value with leading blank kept") << "none" << QByteArray() << QByteArray("S") << QByteArray("Speed") << QByteArray(" 35") << QByteArray("[S]\nSpeed= 35\n");
+    QTest::newRow("only its own line replaced")
+        << "file" << QByteArray("[a]\nx=1\nk=old\ny=2\n[b]\nk=z\n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
+        << QByteArray("[a]\nx=1\nk=new\ny=2\n[b]\nk=z\n");
+    QTest::newRow("matched without case, written in the writer's spelling")
+        << "file" << fixture("handwritten.ini") << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray(" 35")
+        << QByteArray("; written by hand\n[screensaver.vortisk]\nSpeed= 35\n");
+    QTest::newRow("first of duplicate sections and keys replaced")
+        << "file" << QByteArray("[a]\nk=1\nk=2\n[A]\nk=3\n") << QByteArray("A") << QByteArray("K") << QByteArray("new")
+        << QByteArray("[a]\nK=new\nk=2\n[A]\nk=3\n");
+    QTest::newRow("blanks around the old key and value dropped with them")
+        << "file" << QByteArray("[ a ]\n  k\t=  old  \n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
+        << QByteArray("[ a ]\nk=new\n");
+    QTest::newRow("key added after the section's last line, before blank lines")
+        << "file" << QByteArray("[a]\nx=1\n\n\n[b]\ny=2\n") << QByteArray("a") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[a]\nx=1\nk=v\n\n\n[b]\ny=2\n");
+    QTest::newRow("key added to an empty section")
+        << "file" << QByteArray("[a]\n[b]\n") << QByteArray("a") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[a]\nk=v\n[b]\n");
+    QTest::newRow("key added to the last section")
+        << "file" << QByteArray("[a]\nx=1\n") << QByteArray("a") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[a]\nx=1\nk=v\n");
+    QTest::newRow("section added at the end")
+        << "file" << QByteArray("[a]\nx=1\n\n") << QByteArray("b") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[a]\nx=1\n\n[b]\nk=v\n");
+    QTest::newRow("line end added to a last line without one")
+        << "file" << QByteArray("[a]\nx=1") << QByteArray("b") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[a]\nx=1\n[b]\nk=v\n");
+    QTest::newRow("CRLF file: replaced last line keeps having no line end")
+        << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("new") << QByteArray("[A]\r\nx=1\r\nk=new");
+    QTest::newRow("CRLF file: key added with CRLF")
+        << "file" << crlf << QByteArray("A") << QByteArray("j") << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=old\r\nj=v\r\n");
+    QTest::newRow("CRLF file: section added with CRLF")
+        << "file" << crlf << QByteArray("B") << QByteArray("j") << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=old\r\n[B]\r\nj=v\r\n");
+    QTest::newRow("byte order mark kept")
+        << "file" << fixture("bom.ini") << QByteArray("A") << QByteArray("k") << QByteArray("2") << QByteArray("\xef\xbb\xbf[A]\nk=2\n");
+    QTest::newRow("UTF-8 path kept as bytes")
+        << "none" << QByteArray() << QByteArray("S") << QByteArray("File") << QByteArray("/home/j\xc3\xb6rg/Bilder/Blume.bmp")
+        << QByteArray("[S]\nFile=/home/j\xc3\xb6rg/Bilder/Blume.bmp\n");
+    QTest::newRow("equals sign inside the value")
+        << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("x=y") << QByteArray("[S]\nk=x=y\n");
+    QTest::newRow("NUL byte inside the value")
+        << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("a\0b", 3) << QByteArray("[S]\nk=a\0b\n", 10);
+
+    const QByteArray garbage = megabyteLine(2);
+    QTest::newRow("1 MB line of garbage before the section kept")
+        << "file" << QByteArray(garbage + "\n[a]\nk=old\n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
+        << QByteArray(garbage + "\n[a]\nk=new\n");
+    const QByteArray big = megabyteValue();
+    QTest::newRow("1 MB value beside the key kept")
+        << "file" << QByteArray("[a]\nbig=" + big + "\nk=old\n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
+        << QByteArray("[a]\nbig=" + big + "\nk=new\n");
+}
+
+void TestProfile::write()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, expected);
+    prepare(kind, content);
+
+    std::string error;
+    QVERIFY2(platform::WritePrivateProfileString(view(section), view(key), view(value), FileName, &error), error.c_str());
+    QCOMPARE(readAll(iniPath()), expected);
+    QCOMPARE(bytesOf(platform::GetPrivateProfileString(view(section), view(key), "", FileName)), value.trimmed());
+    checkOnlyIniLeft();
+}
+
+void TestProfile::writeCreatesFolderAndFile()
+{
+    const QString folder = dir_->filePath(QStringLiteral("not/yet/there"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+
+    QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "type", "Mov&ing", "vortisk.ini"));
+    QCOMPARE(readAll(folder + QStringLiteral("/vortisk.ini")), QByteArray("[Screensaver.vortisk]\ntype=Mov&ing\n"));
+}
+
+void TestProfile::refuse_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("value with line feed") << true << QByteArray("a") << QByteArray("k") << QByteArray("1\n[b]");
+    QTest::newRow("value with carriage return") << true << QByteArray("a") << QByteArray("k") << QByteArray("1\r2");
+    QTest::newRow("value with line feed, no file yet") << false << QByteArray("a") << QByteArray("k") << QByteArray("1\nx=2");
+    QTest::newRow("key with equals sign") << true << QByteArray("a") << QByteArray("k=x") << QByteArray("1");
+    QTest::newRow("key with bracket") << true << QByteArray("a") << QByteArray("[b]") << QByteArray("1");
+    QTest::newRow("key with line feed") << true << QByteArray("a") << QByteArray("k\nj") << QByteArray("1");
+    QTest::newRow("key with carriage return") << true << QByteArray("a") << QByteArray("k\r") << QByteArray("1");
+    QTest::newRow("empty key") << true << QByteArray("a") << QByteArray("") << QByteArray("1");
+    QTest::newRow("blank key") << true << QByteArray("a") << QByteArray(" \t ") << QByteArray("1");
+    QTest::newRow("empty section") << true << QByteArray("") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("section with closing bracket") << true << QByteArray("a]x") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("section with line feed") << false << QByteArray("a\n") << QByteArray("k") << QByteArray("1");
+}
+
+void TestProfile::refuse()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    const QByteArray before = "[a]\r\nk=old\r\n";
+    if (fileExists)
+        writeAll(iniPath(), before);
+
+    std::string error;
+    QVERIFY(!platform::WritePrivateProfileString(view(section), view(key), view(value), FileName, &error));
+    QVERIFY(!error.empty());
+    QCOMPARE(QFileInfo::exists(iniPath()), fileExists);
+    if (fileExists)
+        QCOMPARE(readAll(iniPath()), before);
+}
+
+void TestProfile::batch_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArrayList>("entries"); // key, value, key, value ...
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray old = "[x]\ny=1\n[S]\nk=old\n";
+    QTest::newRow("applied in order into a new section")
+        << "none" << QByteArray() << QByteArray("S") << QByteArrayList{"File", "/p/a.bmp", "type", "Mov&ing", "Speed", " 35"} << true
+        << QByteArray("[S]\nFile=/p/a.bmp\ntype=Mov&ing\nSpeed= 35\n");
+    QTest::newRow("same key twice: the later value on the same line")
+        << "file" << old << QByteArray("S") << QByteArrayList{"k", "1", "j", "2", "K", "3"} << true << QByteArray("[x]\ny=1\n[S]\nK=3\nj=2\n");
+    QTest::newRow("binary garbage kept beside replaced and added keys")
+        << "file" << fixture("binary.ini") << QByteArray("a") << QByteArrayList{"k", "new", "j", "v"} << true
+        << fixture("binary_written.ini");
+    QTest::newRow("last entry refused: nothing written")
+        << "file" << old << QByteArray("S") << QByteArrayList{"k", "new", "j", "a\nb"} << false << old;
+    QTest::newRow("first entry refused: nothing written")
+        << "file" << old << QByteArray("S") << QByteArrayList{"k=", "new", "j", "v"} << false << old;
+    QTest::newRow("refused entry, no file: none created")
+        << "none" << QByteArray() << QByteArray("S") << QByteArrayList{"k", "v", "[j", "v"} << false << QByteArray();
+    QTest::newRow("no entries: file untouched") << "file" << old << QByteArray("S") << QByteArrayList{} << true << old;
+}
+
+void TestProfile::batch()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArrayList, entries);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, expected);
+    prepare(kind, content);
+
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (qsizetype i = 0; i + 1 < entries.size(); i += 2)
+        pairs.emplace_back(entries[i].toStdString(), entries[i + 1].toStdString());
+
+    std::string error;
+    QCOMPARE(platform::WritePrivateProfileStrings(view(section), pairs, FileName, &error), ok);
+    QCOMPARE(error.empty(), ok);
+    QCOMPARE(QFileInfo::exists(iniPath()), kind != QLatin1String("none") || ok);
+    QCOMPARE(readAll(iniPath()), expected);
+}
+
+void TestProfile::failedReplace_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only folder") << "read-only folder";
+    QTest::newRow("unreadable old file") << "unreadable file";
+    QTest::newRow("folder in the file's place") << "folder";
+    QTest::newRow("file in the folder's place") << "file as folder";
+}
+
+void TestProfile::failedReplace()
+{
+    QFETCH(QString, obstacle);
+    const QByteArray before = "[Other]\r\nkeep=me\r\n[S]\r\nk=old";
+    QString path = iniPath();
+    QString kept = path; // what must come through unchanged
+
+    if (obstacle == QLatin1String("read-only folder")) {
+        const QString folder = dir_->filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        path = folder + QStringLiteral("/test.ini");
+        kept = path;
+        writeAll(path, before);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        restoreMode_ = folder;
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly))
+            QSKIP("folder permissions are not enforced for this user (root?); the other rows cover failing replaces");
+    } else if (obstacle == QLatin1String("unreadable file")) {
+        writeAll(path, before);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        restoreMode_ = path;
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("file permissions are not enforced for this user (root?); the other rows cover failing replaces");
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        writeAll(path + QStringLiteral("/inside"), before);
+        kept = path + QStringLiteral("/inside");
+    } else {
+        writeAll(path, before);
+        path += QStringLiteral("/sub/test.ini");
+    }
+
+    std::string error;
+    QVERIFY(!platform::WritePrivateProfileString("S", "k", "new", QFile::encodeName(path).toStdString(), &error));
+    QVERIFY(!error.empty());
+    if (!restoreMode_.isEmpty()) {
+        QFile::setPermissions(restoreMode_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        restoreMode_.clear();
+    }
+    QCOMPARE(readAll(kept), before);
+    // No half-written file is left beside the old one.
+    QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestProfile::path_data()
+{
+    QTest::addColumn<QByteArray>("xdg"); // a null array leaves XDG_CONFIG_HOME unset
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("expected");
+
+    const QString home = QDir::homePath() + QStringLiteral("/.config/vortisk.ini");
+    QTest::newRow("bare name in XDG_CONFIG_HOME") << QByteArray("/srv/conf") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
+    QTest::newRow("trailing slash in XDG_CONFIG_HOME") << QByteArray("/srv/conf/") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
+    QTest::newRow("XDG_CONFIG_HOME unset") << QByteArray() << QByteArray("vortisk.ini") << home;
+    QTest::newRow("XDG_CONFIG_HOME empty") << QByteArray("") << QByteArray("vortisk.ini") << home;
+    QTest::newRow("relative XDG_CONFIG_HOME ignored") << QByteArray("conf") << QByteArray("vortisk.ini") << home;
+    QTest::newRow("absolute path used as it is") << QByteArray("/srv/conf") << QByteArray("/etc/x/vortisk.ini") << "/etc/x/vortisk.ini";
+    QTest::newRow("relative path with folder used as it is") << QByteArray("/srv/conf") << QByteArray("sub/vortisk.ini") << "sub/vortisk.ini";
+}
+
+void TestProfile::path()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, expected);
+    if (xdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdg);
+
+    QCOMPARE(QString::fromStdString(platform::profilePath(view(name))), expected);
+}
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "tst_profile.moc"
