@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vortisk {
+
+// The nearest whole number, a half going to the even neighbour (20.5 gives 20,
+// 21.5 gives 22); nothing when it is not finite or lies outside -32768..32767.
+std::optional<std::int16_t> RoundToInt16(double value);
+
+} // namespace vortisk

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vortisk {
+
+// One key of the settings section, as stored; "" when the file, the section or
+// the key is missing, or the value is empty.
+std::string ReadSetting(std::string_view key);
+
+// Writes the keys in the given order into the settings section in one step:
+// either all of them or, on failure, nothing; *error (if given) then says why.
+bool SaveSettings(const std::vector<std::pair<std::string, std::string>>& keyValues,
+                  std::string* error = nullptr);
+
+} // namespace vortisk
