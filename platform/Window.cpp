@@ -51,7 +51,6 @@ void Window::Show()
         widget_->showFullScreen();
     else
         widget_->show();
-    widget_->raise();
     widget_->activateWindow();
 }
 

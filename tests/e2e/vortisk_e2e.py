@@ -1,0 +1,125 @@
+"""Shared pieces of the end-to-end tests: a private X server, the real binary,
+screenshots and the pointer as the X server sees them."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+from Xlib.ext import xfixes  # noqa: F401  (registers the extension methods)
+
+
+class XServer:
+    """An Xvfb of its own, so tests can run side by side."""
+
+    def __init__(self, width=1024, height=768):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-dpi", "96"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.display = xdisplay.Display(self.name)
+        self.root = self.display.screen().root
+        # XFixes answers only clients that said which version they speak.
+        self.display.xfixes_query_version()
+
+    def close(self):
+        self.display.close()
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def pixels(self, x=0, y=0, width=None, height=None):
+        """The screen's pixels as rows of (r, g, b)."""
+        geometry = self.root.get_geometry()
+        width = width or geometry.width - x
+        height = height or geometry.height - y
+        raw = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        rows = []
+        for row in range(height):
+            line = raw[row * width * 4:(row + 1) * width * 4]
+            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, len(line), 4)])
+        return rows
+
+    def pixel(self, x, y):
+        return self.pixels(x, y, 1, 1)[0][0]
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False)
+
+    def pointer_is_blank(self):
+        """True when the cursor the server shows has no visible pixel."""
+        image = self.display.xfixes_get_cursor_image(self.root)
+        return all((argb >> 24) == 0 for argb in image.cursor_image)
+
+    def top_windows(self):
+        """Mapped top-level windows as (x, y, width, height)."""
+        result = []
+        for child in self.root.query_tree().children:
+            attributes = child.get_attributes()
+            if attributes.map_state != X.IsViewable:
+                continue
+            g = child.get_geometry()
+            result.append((g.x, g.y, g.width, g.height))
+        return result
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True)
+
+
+class Run:
+    """One start of the real program with its own settings and lock folders."""
+
+    def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None):
+        self.own_dirs = []
+        self.config_home = config_home or self._tempdir()
+        self.runtime_dir = runtime_dir or self._tempdir()
+        env = {**os.environ, "DISPLAY": server.name, "XDG_CONFIG_HOME": self.config_home,
+               "XDG_RUNTIME_DIR": self.runtime_dir}
+        env.pop("QT_QPA_PLATFORM", None)
+        self.process = subprocess.Popen([os.environ["VORTISK"], *args], env=env, cwd=cwd,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def _tempdir(self):
+        path = tempfile.mkdtemp(prefix="vortisk-e2e-")
+        os.chmod(path, 0o700)
+        self.own_dirs.append(path)
+        return path
+
+    def wait(self, timeout):
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.process.returncode
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        out, err = self.process.communicate()
+        for path in self.own_dirs:
+            shutil.rmtree(path, ignore_errors=True)
+        return out, err
+
+
+def wait_until(condition, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
