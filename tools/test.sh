@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the program and runs every test: unit tests offscreen, end-to-end tests under Xvfb.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+"$here/tools/setup.sh" "$build"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
