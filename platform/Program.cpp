@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void Program::ensureGui()
         QCoreApplication::setApplicationName(QString::fromLatin1(Name));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.02"));
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vortisk/vortisk.ico")));
     }
     applyPointer();
 }
