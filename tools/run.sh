@@ -19,7 +19,6 @@ echo "No display is set: running on a virtual display (Xvfb, 1024x768)."
 echo "A screenshot a second goes to $shots; the run ends after $seconds s."
 echo "To run on your own screen instead, set DISPLAY (e.g. DISPLAY=:0 $0 $*)."
 
-exec 3< <(:)
 Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -dpi 96 4>"$shots/.display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
