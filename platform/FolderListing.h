@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class FilePattern;
+
+// A folder as the lists hold it: absolute (relative to the working folder),
+// without "." or "..", and without a final separator except at the root.
+std::string cleanFolderPath(std::string_view path);
+
+// Why a folder cannot be shown ("it does not exist", "access is denied"); "" when it can.
+std::string folderProblem(std::string_view folder);
+
+// The folders from the root down to this one, itself last, as full paths.
+std::vector<std::string> folderAncestors(std::string_view folder);
+
+// The names of the subfolders or of the matching files; hidden entries (names
+// starting with ".") are left out, and the names are sorted without regard to case.
+std::vector<std::string> subfolderNames(std::string_view folder);
+std::vector<std::string> fileNames(std::string_view folder, const FilePattern& pattern);
+
+} // namespace platform
