@@ -69,6 +69,13 @@ void Window::load()
     applyProperties();
     for (Control* control : controls_)
         control->realize();
+    // As on the old desktop, a window takes the focus only when none of its controls can.
+    for (Control* control : controls_) {
+        if (control->widget() && control->widget()->focusPolicy() != Qt::NoFocus) {
+            widget_->setFocusPolicy(Qt::NoFocus);
+            break;
+        }
+    }
     for (std::size_t i = 1; i < tabOrder_.size(); ++i) {
         if (tabOrder_[i - 1]->widget() && tabOrder_[i]->widget())
             QWidget::setTabOrder(tabOrder_[i - 1]->widget(), tabOrder_[i]->widget());

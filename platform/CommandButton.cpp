@@ -1,0 +1,39 @@
+#include "platform/CommandButton.h"
+
+#include "platform/QtConversions.h"
+
+#include <QPushButton>
+
+namespace platform {
+
+CommandButton::~CommandButton() = default;
+
+QWidget* CommandButton::createWidget(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { raiseClick(); });
+    return button;
+}
+
+void CommandButton::applyProperties()
+{
+    // Qt's own mnemonics use the same "&" mark as the design's captions.
+    if (auto* button = static_cast<QPushButton*>(widget()))
+        button->setText(toQString(caption_));
+}
+
+void CommandButton::setCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    applyProperties();
+}
+
+void CommandButton::raiseClick()
+{
+    if (acceptsEvents() && onClick)
+        onClick();
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Control.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// A push button. The letter after "&" in the caption is its access key
+// (Alt with that letter presses it); it is never the default or cancel button.
+class CommandButton : public Control {
+public:
+    using Control::Control;
+    ~CommandButton() override;
+
+    const std::string& caption() const { return caption_; }
+    void setCaption(std::string caption);
+
+    std::function<void()> onClick;
+
+    // Platform side.
+    void raiseClick();
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void applyProperties() override;
+
+private:
+    std::string caption_;
+};
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#include "platform/MessageBox.h"
+
+#include "platform/Program.h"
+#include "platform/QtConversions.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+MessageBoxHandler& handler()
+{
+    static MessageBoxHandler current;
+    return current;
+}
+
+void showModal(const std::string& prompt, const std::string& title)
+{
+    if (Program* program = Program::instance())
+        program->ensureGui();
+    QMessageBox box(QMessageBox::NoIcon, toQString(title), toQString(prompt), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+void MsgBox(const std::string& prompt)
+{
+    const std::string title = Program::Title;
+    if (handler())
+        handler()(prompt, title);
+    else
+        showModal(prompt, title);
+}
+
+void setMessageBoxHandler(MessageBoxHandler newHandler)
+{
+    handler() = std::move(newHandler);
+}
+
+} // namespace platform
