@@ -1,0 +1,458 @@
+// The dialog controls: text box, command button, frame, combo box, the three
+// lists and the message box, each as its events reach a window's procedures.
+
+#include "platform/ComboBox.h"
+#include "platform/CommandButton.h"
+#include "platform/DirListBox.h"
+#include "platform/DriveListBox.h"
+#include "platform/FileListBox.h"
+#include "platform/Frame.h"
+#include "platform/Label.h"
+#include "platform/MessageBox.h"
+#include "platform/Program.h"
+#include "platform/TestClock.h"
+#include "platform/TextBox.h"
+#include "platform/Volume.h"
+#include "platform/Window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+namespace {
+
+class ControlsWindow : public platform::Window {
+public:
+    ControlsWindow()
+    {
+        move(1125, 1545, 7365, 4020);
+        Panel.move(300, 600, 3000, 1500);
+        Inside.move(150, 300, 1500, 300);
+        Button.move(4000, 100, 1300, 375);
+        Files.move(4000, 600, 2400, 2400);
+        Folders.move(100, 2200, 2600, 1500);
+        Drives.move(2800, 3500, 2600, 315);
+        Dropdown.move(4000, 3100, 2400, 300);
+        Simple.setStyle(platform::ComboBox::Style::Simple);
+        Simple.move(100, 100, 1000, 300);
+        Tall.setStyle(platform::ComboBox::Style::Simple);
+        Tall.move(1200, 100, 1200, 1200);
+        Edit.onChange = [this] { log.push_back("Edit " + Edit.text()); };
+        Button.onClick = [this] { log.push_back("Click"); };
+        Dropdown.onChange = [this] { log.push_back("Change " + Dropdown.text()); };
+        Dropdown.onClick = [this] { log.push_back("ComboClick " + Dropdown.text()); };
+        Files.onClick = [this] { log.push_back("FileClick " + Files.list(Files.listIndex())); };
+        Files.onDblClick = [this] { log.push_back("FileDblClick"); };
+        Folders.onChange = [this] { log.push_back("Folder " + Folders.path()); };
+        Drives.onChange = [this] { log.push_back("Drive " + Drives.drive()); };
+        onLoad = [this] {
+            Edit.setText("loaded");
+            log.push_back("Load ends");
+        };
+    }
+
+    platform::Frame Panel{*this};
+    platform::TextBox Inside{*this, Panel};
+    platform::TextBox Edit{*this};
+    platform::CommandButton Button{*this};
+    platform::ComboBox Dropdown{*this};
+    platform::ComboBox Simple{*this};
+    platform::ComboBox Tall{*this};
+    platform::FileListBox Files{*this};
+    platform::DirListBox Folders{*this};
+    platform::DriveListBox Drives{*this};
+    std::vector<std::string> log;
+};
+
+struct ControlsRun {
+    platform::TestClock clock;
+    platform::Program program{"/c", false, clock};
+    ControlsWindow window;
+};
+
+QModelIndex rowNamed(QAbstractItemView* view, const QString& name)
+{
+    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+QStringList rows(QAbstractItemView* view)
+{
+    QStringList result;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        result << view->model()->index(row, 0).data().toString();
+    return result;
+}
+
+} // namespace
+
+class DialogControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void textBoxChangeFollowsEditsAndWrites();
+    void noEventsBeforeLoad();
+    void buttonCaptionAndClick_data();
+    void buttonCaptionAndClick();
+    void frameHoldsItsChildren();
+    void comboChangeAndClick();
+    void simpleComboHasNoButton();
+    void fileListFillsWhenShown();
+    void fileListClickAndDoubleClick();
+    void fileListRefusesMissingFolder();
+    void bigFolderFillsInOneGo();
+    void folderListShowsAncestorsThenSubfolders();
+    void folderListOpensOnDoubleClick();
+    void driveListShowsVolumes();
+    void messageBoxGoesToTheHandler();
+
+private:
+    void makeFile(const QString& relative) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString savedWorkingFolder_;
+    std::vector<std::pair<std::string, std::string>> messages_;
+};
+
+void DialogControlsTest::makeFile(const QString& relative) const
+{
+    QDir().mkpath(QFileInfo(dir_->filePath(relative)).absolutePath());
+    QFile file(dir_->filePath(relative));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+void DialogControlsTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"work/b.bmp", "work/A.BMP", "work/x.txt", "work/.h.bmp", "work/Sub/y.bmp", "work/.git/z",
+                             "work/alpha/z", "other/q.bmp"})
+        makeFile(QString::fromLatin1(name));
+    savedWorkingFolder_ = QDir::currentPath();
+    QDir::setCurrent(dir_->filePath("work"));
+    const std::string other = dir_->filePath("other").toStdString();
+    platform::setVolumeSource([other] { return std::vector<platform::Volume>{{"/", ""}, {other, "OTHER"}}; });
+    messages_.clear();
+    platform::setMessageBoxHandler(
+        [this](const std::string& prompt, const std::string& title) { messages_.emplace_back(prompt, title); });
+}
+
+void DialogControlsTest::cleanup()
+{
+    platform::setMessageBoxHandler({});
+    platform::setVolumeSource({});
+    QDir::setCurrent(savedWorkingFolder_);
+    dir_.reset();
+}
+
+void DialogControlsTest::textBoxChangeFollowsEditsAndWrites()
+{
+    ControlsRun run;
+    run.window.Show();
+    auto& log = run.window.log;
+    // The write inside Load ran its Change before Load went on.
+    QCOMPARE(log, (std::vector<std::string>{"Edit loaded", "Load ends"}));
+    log.clear();
+    auto* edit = qobject_cast<QLineEdit*>(run.window.Edit.widget());
+    QCOMPARE(edit->text(), QStringLiteral("loaded"));
+    run.window.Edit.setText("loaded");
+    QVERIFY(log.empty());
+    run.window.Edit.setText("new");
+    QCOMPARE(edit->text(), QStringLiteral("new"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "er");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(log, (std::vector<std::string>{"Edit new", "Edit newe", "Edit newer", "Edit newe"}));
+    QCOMPARE(run.window.Edit.text(), std::string("newe"));
+}
+
+void DialogControlsTest::noEventsBeforeLoad()
+{
+    ControlsRun run;
+    run.window.Edit.setText("early");
+    run.window.Dropdown.setText("early");
+    run.window.Folders.setPath(dir_->filePath("work/Sub").toStdString());
+    QVERIFY(run.window.log.empty());
+    run.window.Show();
+    QCOMPARE(qobject_cast<QComboBox*>(run.window.Dropdown.widget())->currentText(), QStringLiteral("early"));
+    QCOMPARE(QString::fromStdString(run.window.Folders.path()), dir_->filePath("work/Sub"));
+}
+
+void DialogControlsTest::buttonCaptionAndClick_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("key");
+    QTest::newRow("access key O") << "&Ok" << int(Qt::Key_O);
+    QTest::newRow("access key inside") << "Select Pictu&re" << int(Qt::Key_R);
+    QTest::newRow("none") << "Select again" << 0;
+}
+
+void DialogControlsTest::buttonCaptionAndClick()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, key);
+    ControlsRun run;
+    run.window.Button.setCaption(caption.toStdString());
+    run.window.Show();
+    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
+    auto* button = qobject_cast<QPushButton*>(run.window.Button.widget());
+    QCOMPARE(button->text(), caption);
+    QVERIFY(!button->autoDefault() && !button->isDefault());
+    run.window.log.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(run.window.log, std::vector<std::string>{"Click"});
+    QCOMPARE(QKeySequence::mnemonic(button->text()), key ? QKeySequence(Qt::ALT | Qt::Key(key)) : QKeySequence());
+    if (key) {
+        QTest::keyClick(run.window.widget(), Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(run.window.log.size(), std::size_t(2));
+    }
+}
+
+void DialogControlsTest::frameHoldsItsChildren()
+{
+    ControlsRun run;
+    run.window.Show();
+    QWidget* panel = run.window.Panel.widget();
+    QWidget* inside = run.window.Inside.widget();
+    QCOMPARE(inside->parentWidget(), panel);
+    QCOMPARE(inside->geometry(), QRect(10, 20, 100, 20));
+    run.window.Panel.setBackColor(platform::rgb(64, 64, 64));
+    QCOMPARE(panel->palette().color(QPalette::Window), QColor(64, 64, 64));
+    QVERIFY(panel->autoFillBackground());
+    run.window.Panel.setVisible(false);
+    QVERIFY(!inside->isVisible());
+    QVERIFY(run.window.Inside.visible());
+    run.window.Panel.setVisible(true);
+    QVERIFY(inside->isVisible());
+}
+
+void DialogControlsTest::comboChangeAndClick()
+{
+    ControlsRun run;
+    run.window.Show();
+    platform::ComboBox& combo = run.window.Dropdown;
+    combo.addItem("*.Bmp");
+    combo.addItem("*.*");
+    auto& log = run.window.log;
+    log.clear();
+    combo.setText("*.Bmp");
+    auto* box = qobject_cast<QComboBox*>(combo.widget());
+    QVERIFY(box->isEditable());
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentText(), QStringLiteral("*.Bmp"));
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "*.t");
+    // Return neither adds the typed text to the list nor takes it away.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(combo.listCount(), 2);
+    box->showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(box->view()->window()));
+    QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {},
+                      box->view()->visualRect(box->view()->model()->index(1, 0)).center());
+    QCOMPARE(log, (std::vector<std::string>{"Change *.Bmp", "Change *", "Change *.", "Change *.t", "ComboClick *.*"}));
+    QCOMPARE(combo.text(), std::string("*.*"));
+}
+
+void DialogControlsTest::simpleComboHasNoButton()
+{
+    ControlsRun run;
+    run.window.Tall.addItem("one");
+    run.window.Tall.addItem("two");
+    run.window.Show();
+    QVERIFY(!qobject_cast<QComboBox*>(run.window.Simple.widget()));
+    auto* short_ = run.window.Simple.widget();
+    QCOMPARE(short_->findChild<QLineEdit*>()->geometry(), QRect(0, 0, 67, 20));
+    QVERIFY(!short_->findChild<QListWidget*>()->isVisibleTo(short_));
+    auto* tall = run.window.Tall.widget();
+    auto* list = tall->findChild<QListWidget*>();
+    QVERIFY(list->isVisibleTo(tall));
+    QCOMPARE(list->count(), 2);
+    run.window.Tall.onClick = [&] { run.window.log.push_back("TallClick " + run.window.Tall.text()); };
+    run.window.log.clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(run.window.log, std::vector<std::string>{"TallClick two"});
+    QCOMPARE(tall->findChild<QLineEdit*>()->text(), QStringLiteral("two"));
+}
+
+void DialogControlsTest::fileListFillsWhenShown()
+{
+    ControlsRun run;
+    platform::FileListBox& files = run.window.Files;
+    files.setVisible(false);
+    run.window.Show();
+    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work"));
+    auto* view = qobject_cast<QListView*>(files.widget());
+    files.setPattern("*.bmp");
+    // Nobody can see it: the view waits, while the list answers.
+    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(files.listCount(), 2);
+    QCOMPARE(files.list(0), std::string("A.BMP"));
+    files.setVisible(true);
+    QCOMPARE(rows(view), (QStringList{"A.BMP", "b.bmp"}));
+    files.setPattern("*.*");
+    QCOMPARE(rows(view), (QStringList{"A.BMP", "b.bmp", "x.txt"}));
+    QVERIFY(files.setPath(dir_->filePath("work/Sub/").toStdString()));
+    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work/Sub"));
+    QCOMPARE(rows(view), QStringList{"y.bmp"});
+    QCOMPARE(files.listIndex(), -1);
+}
+
+void DialogControlsTest::fileListClickAndDoubleClick()
+{
+    ControlsRun run;
+    run.window.Show();
+    platform::FileListBox& files = run.window.Files;
+    auto* view = qobject_cast<QListView*>(files.widget());
+    auto& log = run.window.log;
+    log.clear();
+    const QPoint second = view->visualRect(rowNamed(view, "b.bmp")).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Up);
+    files.setListIndex(2);
+    QCOMPARE(log, (std::vector<std::string>{"FileClick b.bmp", "FileDblClick", "FileClick A.BMP", "FileClick x.txt"}));
+    QCOMPARE(files.listIndex(), 2);
+    QCOMPARE(view->currentIndex().row(), 2);
+    // Hidden and shown again, it keeps its entry.
+    files.setVisible(false);
+    files.setVisible(true);
+    QCOMPARE(view->currentIndex().row(), 2);
+    QCOMPARE(files.listIndex(), 2);
+}
+
+void DialogControlsTest::fileListRefusesMissingFolder()
+{
+    ControlsRun run;
+    run.window.Show();
+    platform::FileListBox& files = run.window.Files;
+    QVERIFY(!files.setPath(dir_->filePath("nowhere").toStdString()));
+    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work"));
+    QVERIFY(!files.setPath(dir_->filePath("work/x.txt").toStdString()));
+    QCOMPARE(files.listCount(), 3);
+}
+
+void DialogControlsTest::bigFolderFillsInOneGo()
+{
+    const QString big = dir_->filePath("big");
+    QDir().mkpath(big);
+    for (int i = 0; i < 3000; ++i) {
+        QFile file(big + QStringLiteral("/p%1.bmp").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ControlsRun run;
+    run.window.Show();
+    auto* view = qobject_cast<QListView*>(run.window.Files.widget());
+    int resets = 0;
+    int inserts = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, [&] { ++resets; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, view, [&] { ++inserts; });
+    QVERIFY(run.window.Files.setPath(big.toStdString()));
+    QCOMPARE(view->model()->rowCount(), 3000);
+    QCOMPARE(resets + inserts, 1);
+    QVERIFY(view->uniformItemSizes());
+    QCOMPARE(view->model()->index(2999, 0).data().toString(), QStringLiteral("p02999.bmp"));
+}
+
+void DialogControlsTest::folderListShowsAncestorsThenSubfolders()
+{
+    ControlsRun run;
+    run.window.Folders.setBackColor(platform::rgb(255, 255, 128));
+    run.window.Folders.setForeColor(platform::rgb(0, 0, 128));
+    run.window.Show();
+    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    QCOMPARE(tree->palette().color(QPalette::Base), QColor(255, 255, 128));
+    QCOMPARE(tree->palette().color(QPalette::Text), QColor(0, 0, 128));
+    // Each entry with its depth: the ancestors one below the other, then the subfolders.
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        shown << QString(depth, '.') + (*it)->text(0);
+    }
+    QStringList expected{"/"};
+    const QStringList parts = dir_->filePath("work").split('/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        expected << QString(i + 1, '.') + parts[i];
+    expected << QString(parts.size() + 1, '.') + "alpha" << QString(parts.size() + 1, '.') + "Sub";
+    QCOMPARE(shown, expected);
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("work"));
+    QCOMPARE(run.window.Folders.listCount(), 2);
+    QCOMPARE(QString::fromStdString(run.window.Folders.list(1)), dir_->filePath("work/Sub"));
+}
+
+void DialogControlsTest::folderListOpensOnDoubleClick()
+{
+    ControlsRun run;
+    run.window.Show();
+    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    auto& log = run.window.log;
+    log.clear();
+    const QModelIndex sub = rowNamed(tree, "Sub");
+    tree->scrollTo(sub);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(sub).center());
+    QVERIFY(log.empty());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(sub).center());
+    QCOMPARE(log, std::vector<std::string>{"Folder " + dir_->filePath("work/Sub").toStdString()});
+    // Enter on an ancestor opens it too.
+    const QModelIndex up = rowNamed(tree, "work");
+    tree->setCurrentIndex(up);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(log.back(), "Folder " + dir_->filePath("work").toStdString());
+    // A folder that went away is reported; the list stays.
+    QVERIFY(QDir(dir_->filePath("work/alpha")).removeRecursively());
+    const QModelIndex alpha = rowNamed(tree, "alpha");
+    tree->scrollTo(alpha);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alpha).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alpha).center());
+    QCOMPARE(messages_.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(messages_[0].first),
+             "Cannot open the folder " + dir_->filePath("work/alpha") + ": it does not exist.");
+    QCOMPARE(messages_[0].second, std::string(platform::Program::Title));
+    QCOMPARE(QString::fromStdString(run.window.Folders.path()), dir_->filePath("work"));
+    QCOMPARE(log.size(), std::size_t(2));
+}
+
+void DialogControlsTest::driveListShowsVolumes()
+{
+    ControlsRun run;
+    run.window.Show();
+    platform::DriveListBox& drives = run.window.Drives;
+    auto* box = qobject_cast<QComboBox*>(drives.widget());
+    QVERIFY(!box->isEditable());
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(1), dir_->filePath("other") + " [OTHER]");
+    QCOMPARE(drives.drive(), std::string("/"));
+    QCOMPARE(drives.listIndex(), 0);
+    auto& log = run.window.log;
+    log.clear();
+    QVERIFY(drives.setDrive(dir_->filePath("other/q.bmp").toStdString()));
+    QVERIFY(drives.setDrive(dir_->filePath("other").toStdString()));
+    QCOMPARE(log, std::vector<std::string>{"Drive " + dir_->filePath("other").toStdString() + " [OTHER]"});
+    QCOMPARE(box->currentIndex(), 1);
+    QVERIFY(!drives.setDrive("SUN.BMP"));
+    QCOMPARE(drives.listIndex(), 1);
+}
+
+void DialogControlsTest::messageBoxGoesToTheHandler()
+{
+    platform::MsgBox("Extent is Too much");
+    QCOMPARE(messages_.size(), std::size_t(1));
+    QCOMPARE(messages_[0], std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
+}
+
+QTEST_MAIN(DialogControlsTest)
+#include "tst_dialog_controls.moc"
