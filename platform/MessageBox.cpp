@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -32,6 +35,9 @@ void showModal(const std::string& prompt, const std::string& title)
 void MsgBox(const std::string& prompt)
 {
     const std::string title = Program::Title;
+    // End-to-end tests read the text here; the screen shows it only as pixels.
+    if (std::getenv("VORTISK_MESSAGE_REPORT"))
+        std::fprintf(stderr, "message box \"%s\": %s\n", title.c_str(), prompt.c_str());
     if (handler())
         handler()(prompt, title);
     else
