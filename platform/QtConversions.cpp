@@ -24,6 +24,15 @@ QColor toQColor(std::uint32_t color)
 
 QFont toQFont(const Font& font)
 {
+    // The old desktop's dialog font is installed almost nowhere; the faces cut to
+    // Arial's widths come closest, where fontconfig's own guess is much wider.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+        return true;
+    }();
+    (void)substituted;
     QFont result(QString::fromStdString(font.name));
     result.setPointSizeF(font.size);
     result.setBold(font.bold);

@@ -31,6 +31,7 @@ private slots:
     void windowAsDesigned();
     void controlsAsDesigned_data();
     void controlsAsDesigned();
+    void captionsFitTheirLabels();
     void focusStartsOnTheModeButton();
     void tabOrderSkipsHiddenControls_data();
     void tabOrderSkipsHiddenControls();
@@ -239,6 +240,20 @@ void TestForm5::controlsAsDesigned()
     else if (!qobject_cast<QFrame*>(control->widget()))
         shown = control->widget()->findChild<QLineEdit*>()->text();
     QCOMPARE(shown, text);
+}
+
+void TestForm5::captionsFitTheirLabels()
+{
+    DialogRun run;
+    vortisk::Form5& f = run.form;
+    for (platform::Label* label : {&f.Label1, &f.Label10, &f.Label11, &f.Label12, &f.Label13, &f.Label14}) {
+        auto* widget = qobject_cast<QLabel*>(label->widget());
+        const QRect needed = widget->fontMetrics().boundingRect(widget->contentsRect(), Qt::TextWordWrap,
+                                                                widget->text());
+        QVERIFY2(needed.width() <= widget->width() && needed.height() <= widget->height(),
+                 qPrintable(widget->text() + " needs " + QString::number(needed.width()) + "x"
+                            + QString::number(needed.height())));
+    }
 }
 
 void TestForm5::focusStartsOnTheModeButton()
