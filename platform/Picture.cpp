@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 
+#include "platform/BitmapCheck.h"
 #include "platform/PictureData.h"
 
 #include <QFile>
@@ -35,15 +36,31 @@ int Picture::height() const
 
 namespace {
 
+// Drawn on every step of an animation: keep it in the format the screen takes
+// without conversion.
+QImage drawingFormat(QImage image)
+{
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return std::move(image).convertToFormat(format);
+}
+
 std::optional<Picture> readPicture(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !bitmapDataComplete(file) || !file.seek(0))
+        return std::nullopt;
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
-    return Picture(std::make_shared<const PictureData>(PictureData{std::move(image)}));
+    // The limit holds for the picture as it is kept, not only as the reader made it.
+    const qint64 keptBytes = static_cast<qint64>(image.width()) * image.height() * 4;
+    if (QImageReader::allocationLimit() > 0 && keptBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        return std::nullopt;
+    return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(image))}));
 }
 
 QString resourcePath(std::string_view name)
