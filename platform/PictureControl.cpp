@@ -37,22 +37,25 @@ void PictureControl::setPicture(const Picture& picture)
     picture_ = picture;
     if (!stretch_)
         sizeToPicture();
-    if (widget())
-        widget()->update();
+    refreshWidget();
 }
 
 void PictureControl::setStretch(bool stretch)
 {
     stretch_ = stretch;
-    if (widget())
-        widget()->update();
+    refreshWidget();
 }
 
 void PictureControl::setBorderStyle(BorderStyle style)
 {
     borderStyle_ = style;
-    if (widget())
-        widget()->update();
+    refreshWidget();
+}
+
+void PictureControl::refreshWidget()
+{
+    if (auto* pictureWidget = static_cast<PictureWidget*>(widget()))
+        pictureWidget->pictureChanged();
 }
 
 void PictureControl::raiseClick()

@@ -39,6 +39,7 @@ protected:
 
 private:
     void sizeToPicture();
+    void refreshWidget();
 
     Picture picture_;
     bool stretch_ = false;

@@ -1,5 +1,6 @@
 #include "platform/PictureWidget.h"
 
+#include "platform/DirectPixels.h"
 #include "platform/InputConversions.h"
 #include "platform/PictureControl.h"
 #include "platform/PictureData.h"
@@ -7,39 +8,126 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
-constexpr int borderPixels = 2;
-}
 
-PictureWidget::PictureWidget(PictureControl& control, QWidget* parent) : QWidget(parent), control_(control)
+constexpr int borderPixels = 2;
+
+// Room for the scaled rows of one picture: enough for every size of a zoom
+// cycle of the built-in picture at the default extent. Past it, sizes are
+// scaled part by part as they are drawn, which keeps the memory small.
+constexpr std::int64_t cacheBudget = 32 * 1024 * 1024;
+
+} // namespace
+
+PictureWidget::PictureWidget(PictureControl& control, QWidget* parent)
+    : QWidget(parent), control_(control), cache_(cacheBudget)
 {
     setMouseTracking(true);
+}
+
+void PictureWidget::pictureChanged()
+{
+    updateOpacity();
+    update();
+}
+
+void PictureWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateOpacity();
+}
+
+QRect PictureWidget::pictureArea() const
+{
+    if (control_.borderStyle() == PictureControl::BorderStyle::FixedSingle)
+        return rect().adjusted(borderPixels, borderPixels, -borderPixels, -borderPixels);
+    return rect();
+}
+
+void PictureWidget::updateOpacity()
+{
+    // A widget that covers all of its pixels spares the window from painting
+    // its background underneath on every step.
+    const PictureData* data = control_.picture().data();
+    const QRect area = pictureArea();
+    bool opaque = false;
+    if (data && !data->image.isNull() && !data->image.hasAlphaChannel() && !area.isEmpty()) {
+        opaque = control_.stretch()
+            || (data->image.width() >= area.width() && data->image.height() >= area.height());
+    }
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void PictureWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    QRect inside = rect();
+    const QRect dirty = event->rect();
     if (control_.borderStyle() == PictureControl::BorderStyle::FixedSingle) {
+        const QRect outside = rect();
         painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(inside.adjusted(0, 0, -1, -1));
+        painter.drawRect(outside.adjusted(0, 0, -1, -1));
         painter.setPen(Qt::black);
-        painter.drawRect(inside.adjusted(1, 1, -2, -2));
-        inside = inside.adjusted(borderPixels, borderPixels, -borderPixels, -borderPixels);
+        painter.drawRect(outside.adjusted(1, 1, -2, -2));
     }
     const PictureData* data = control_.picture().data();
-    if (!data || data->image.isNull() || inside.isEmpty())
+    const QRect area = pictureArea();
+    if (!data || data->image.isNull() || area.isEmpty())
         return;
-    painter.setClipRect(inside, Qt::IntersectClip);
+    const QImage& image = data->image;
     if (control_.stretch()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(inside, data->image);
-    } else {
-        painter.drawImage(inside.topLeft(), data->image);
+        drawScaled(painter, image, area, dirty & area);
+        return;
     }
+    const QRect shown = dirty & area & QRect(area.topLeft(), image.size());
+    if (!shown.isEmpty())
+        painter.drawImage(shown.topLeft(), image, shown.translated(-area.topLeft()));
+}
+
+void PictureWidget::drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty)
+{
+    if (dirty.isEmpty())
+        return;
+    const QRect part = dirty.translated(-area.topLeft());
+    const QSize size = area.size();
+    if (size == image.size()) {
+        painter.drawImage(dirty.topLeft(), image, part);
+        return;
+    }
+    if (SmoothScaler::needsAveraging(image, size)) {
+        if (averaged_.size() != size || averagedFrom_ != image.cacheKey()) {
+            averaged_ = SmoothScaler::scaled(image, size);
+            averagedFrom_ = image.cacheKey();
+        }
+        painter.drawImage(dirty.topLeft(), averaged_, part);
+        return;
+    }
+    const SmoothScaler::AcrossRows* rows = cache_.findOrMake(image, size.width());
+    auto write = [&](std::uint32_t* pixels, qsizetype stride) {
+        if (rows)
+            scaler_.scale(*rows, size, part, pixels, stride);
+        else
+            scaler_.scale(image, size, part, pixels, stride);
+    };
+    // Opaque pixels go straight where the window's pixels are; anything else
+    // is blended by the painter from a copy.
+    if (!image.hasAlphaChannel()) {
+        if (const auto direct = directPixels(painter, dirty)) {
+            write(direct->pixels, direct->stride);
+            return;
+        }
+    }
+    if (buffer_.format() != image.format() || buffer_.width() < part.width() || buffer_.height() < part.height()) {
+        // Grown only: a fresh buffer on every step would cost its page faults each time.
+        buffer_ = QImage(std::max(part.width(), buffer_.width()), std::max(part.height(), buffer_.height()),
+                         image.format());
+    }
+    write(reinterpret_cast<std::uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4);
+    painter.drawImage(dirty.topLeft(), buffer_, QRect(QPoint(0, 0), part.size()));
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* event)

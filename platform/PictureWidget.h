@@ -2,6 +2,9 @@
 
 // Private to the platform layer: draws a picture control.
 
+#include "platform/ScaledPictureCache.h"
+#include "platform/SmoothScaler.h"
+
 #include <QWidget>
 
 namespace platform {
@@ -12,14 +15,27 @@ class PictureWidget final : public QWidget {
 public:
     PictureWidget(PictureControl& control, QWidget* parent);
 
+    // The picture, the scaling or the border changed.
+    void pictureChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    QRect pictureArea() const;
+    void updateOpacity();
+    void drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty);
+
     PictureControl& control_;
+    ScaledPictureCache cache_;
+    SmoothScaler scaler_;
+    QImage buffer_;
+    QImage averaged_;
+    qint64 averagedFrom_ = 0;
     bool pressed_ = false;
 };
 
