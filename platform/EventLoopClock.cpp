@@ -15,7 +15,11 @@ void EventLoopClock::start(Timer& timer, int intervalMs)
     if (!slot) {
         slot = std::make_unique<QTimer>();
         slot->setTimerType(Qt::PreciseTimer);
-        QObject::connect(slot.get(), &QTimer::timeout, [&timer] { timer.fire(); });
+        QTimer* qtimer = slot.get();
+        QObject::connect(qtimer, &QTimer::timeout, [this, &timer, qtimer] {
+            report_.tick(timer, qtimer->interval());
+            timer.fire();
+        });
     }
     slot->start(intervalMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/TickReport.h"
 
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@ public:
     void stopAll() override;
 
 private:
+    TickReport report_;
     std::map<Timer*, std::unique_ptr<QTimer>> timers_;
 };
 

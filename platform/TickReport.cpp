@@ -1,0 +1,53 @@
+#include "platform/TickReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point instant)
+{
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
+} // namespace
+
+TickReport::TickReport() : enabled_(std::getenv("VORTISK_TICK_REPORT") != nullptr) {}
+
+void TickReport::tick(const Timer& timer, int intervalMs)
+{
+    if (!enabled_)
+        return;
+    const Instant now = std::chrono::steady_clock::now();
+    Counts& c = counts_[&timer];
+    if (c.ticks > 0) {
+        const double gap = std::chrono::duration<double, std::milli>(now - c.last).count();
+        if (c.ticks == 1 || gap < c.shortestGapMs)
+            c.shortestGapMs = gap;
+        if (gap > c.longestGapMs)
+            c.longestGapMs = gap;
+        if (gap > 1.5 * intervalMs)
+            ++c.lateGaps;
+    } else {
+        c.first = now;
+    }
+    c.intervalMs = intervalMs;
+    c.last = now;
+    ++c.ticks;
+}
+
+TickReport::~TickReport()
+{
+    // Times are on the monotonic clock, as a benchmark's own clock reads it.
+    for (const auto& [timer, c] : counts_) {
+        std::fprintf(stderr,
+                     "ticks: interval %d ms, %lld ticks, first %.6f s, last %.6f s, shortest gap %.3f ms, "
+                     "longest gap %.3f ms, %lld gaps over 1.5 intervals\n",
+                     c.intervalMs, c.ticks, seconds(c.first), seconds(c.last), c.shortestGapMs, c.longestGapMs,
+                     c.lateGaps);
+    }
+}
+
+} // namespace platform

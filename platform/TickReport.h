@@ -1,0 +1,40 @@
+#pragma once
+
+// Private to the platform layer.
+
+#include <chrono>
+#include <map>
+
+namespace platform {
+
+class Timer;
+
+// With VORTISK_TICK_REPORT set in the environment, counts the ticks of every
+// timer and prints them on standard error when the clock goes away: how a
+// benchmark sees the rate without touching the program's own code.
+class TickReport {
+public:
+    TickReport();
+    ~TickReport();
+    TickReport(const TickReport&) = delete;
+    TickReport& operator=(const TickReport&) = delete;
+
+    void tick(const Timer& timer, int intervalMs);
+
+private:
+    using Instant = std::chrono::steady_clock::time_point;
+    struct Counts {
+        int intervalMs = 0;
+        long long ticks = 0;
+        Instant first;
+        Instant last;
+        double shortestGapMs = 0;
+        double longestGapMs = 0;
+        long long lateGaps = 0;
+    };
+
+    bool enabled_ = false;
+    std::map<const Timer*, Counts> counts_;
+};
+
+} // namespace platform
