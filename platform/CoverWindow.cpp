@@ -1,0 +1,53 @@
+#include "platform/CoverWindow.h"
+
+#include <QWidget>
+
+namespace platform {
+
+CoverWindow::CoverWindow(Window& standsFor, const ScreenArea& area) : standsFor_(standsFor)
+{
+    setBorderStyle(BorderStyle::None);
+    setBackColor(0);
+    move(area.left, area.top, area.width, area.height);
+
+    onClick = [this] {
+        if (standsFor_.acceptsEvents() && standsFor_.onClick)
+            standsFor_.onClick();
+    };
+    onKeyDown = [this](int keyCode, int shift) {
+        if (standsFor_.acceptsEvents() && standsFor_.onKeyDown)
+            standsFor_.onKeyDown(keyCode, shift);
+    };
+    onKeyPress = [this](int keyAscii) {
+        if (standsFor_.acceptsEvents() && standsFor_.onKeyPress)
+            standsFor_.onKeyPress(keyAscii);
+    };
+    onMouseDown = [this](int button, int shift, float x, float y) {
+        if (standsFor_.acceptsEvents() && standsFor_.onMouseDown)
+            standsFor_.onMouseDown(button, shift, x + offsetX(), y + offsetY());
+    };
+    onMouseMove = [this](int button, int shift, float x, float y) {
+        if (standsFor_.acceptsEvents() && standsFor_.onMouseMove)
+            standsFor_.onMouseMove(button, shift, x + offsetX(), y + offsetY());
+    };
+}
+
+float CoverWindow::offsetX() const
+{
+    return left() - standsFor_.left();
+}
+
+float CoverWindow::offsetY() const
+{
+    return top() - standsFor_.top();
+}
+
+void CoverWindow::Show()
+{
+    // The geometry is placed first, so the window lands on its own screen.
+    Window::Show();
+    if (QWidget* w = widget(); w && loaded())
+        w->showFullScreen();
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+namespace platform {
+
+// A screen's rectangle on the desktop, in twips.
+struct ScreenArea {
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+};
+
+// Every screen except the primary one, which maximized windows cover.
+std::vector<ScreenArea> otherScreens();
+
+} // namespace platform
