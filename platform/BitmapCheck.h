@@ -2,14 +2,31 @@
 
 // Private to the platform layer.
 
+#include <QRect>
+
+#include <vector>
+
+class QImage;
 class QIODevice;
 
 namespace platform {
 
-// False for a Windows bitmap whose pixel data stops short of what its header
-// promises (the toolkit's reader would fill the rest with whatever memory held).
-// Anything that is not a bitmap, or whose header cannot be read, passes: the
-// reader decides about it. Reads from the start of `device`.
-bool bitmapDataComplete(QIODevice& device);
+// What the toolkit's bitmap reader does not tell: whether the pixel data holds
+// all that the header promises (short data leaves the rest of the picture to
+// whatever memory held), and, for run-length data, which pixels the runs never
+// reach (their end-of-line, move and end-of-bitmap marks skip pixels, which the
+// reader leaves unset as well).
+struct BitmapCheck {
+    bool complete = true;
+    std::vector<QRect> skipped; // in picture coordinates, top row first
+
+    // Reads from the start of `device`. Anything that is not a Windows bitmap,
+    // or whose header cannot be read, counts as complete: the reader decides.
+    static BitmapCheck of(QIODevice& device);
+
+    // Gives the skipped pixels of a picture read from run-length data the
+    // first colour of its palette, as the old desktop did.
+    void clearSkipped(QImage& image) const;
+};
 
 } // namespace platform

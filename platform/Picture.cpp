@@ -48,7 +48,10 @@ QImage drawingFormat(QImage image)
 std::optional<Picture> readPicture(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !bitmapDataComplete(file) || !file.seek(0))
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const BitmapCheck check = BitmapCheck::of(file);
+    if (!check.complete || !file.seek(0))
         return std::nullopt;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -56,6 +59,7 @@ std::optional<Picture> readPicture(const QString& path)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    check.clearSkipped(image);
     // The limit holds for the picture as it is kept, not only as the reader made it.
     const qint64 keptBytes = static_cast<qint64>(image.width()) * image.height() * 4;
     if (QImageReader::allocationLimit() > 0 && keptBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)

@@ -1,0 +1,227 @@
+#include "BitmapBytes.h"
+
+#include "platform/Picture.h"
+#include "platform/PictureData.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace bitmapbytes;
+
+namespace {
+
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 255, 0);
+const QRgb Blue = qRgb(0, 0, 255);
+const QList<QRgb> Colours{Black, Red, Green, Blue};
+
+// All 256 entries, the unused ones white: a pixel nobody set cannot pass for black.
+QList<QRgb> fullPalette()
+{
+    QList<QRgb> colours = Colours;
+    colours.resize(256, qRgb(255, 255, 255));
+    return colours;
+}
+
+// Pixels to look at: x, y and the colour expected there.
+struct Probe {
+    int x, y;
+    QRgb colour;
+};
+using Probes = QList<Probe>;
+
+QByteArray saved(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray cut(QByteArray bytes, int by)
+{
+    bytes.chop(by);
+    return bytes;
+}
+
+QByteArray flowerFile()
+{
+    platform::ResourcePicture("flower.bmp"); // makes the built-in files reachable
+    QFile file(":/vortisk/flower.bmp");
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Three rows of five pixels, bottom row first, each a run of one index.
+QByteArray runRows(int a, int b, int c)
+{
+    return bytes({5, a, 0, 0, 5, b, 0, 0, 5, c, 0, 0});
+}
+
+// Leaves the allocator's free blocks full of a pattern, so that pixels nobody
+// sets would show it instead of happening to be 0.
+void dirtyFreeMemory()
+{
+    std::vector<void*> blocks;
+    for (std::size_t size = 16; size <= 4096; size += 8) {
+        for (int i = 0; i < 8; ++i) {
+            void* block = std::malloc(size);
+            std::memset(block, 0xAB, size);
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Probes)
+
+class PictureLoaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void load_data();
+    void load();
+    void notAFile_data();
+    void notAFile();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void PictureLoaderTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+}
+
+void PictureLoaderTest::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Probes>("probes");
+
+    const QByteArray plain = windowsBitmap(5, 3, 8, Plain, Colours, plainRows(5, 3, 2));
+    QTest::newRow("8-bit") << plain << true << QSize(5, 3) << Probes{{0, 0, Green}, {4, 2, Green}};
+    QTest::newRow("8-bit one byte short") << cut(plain, 1) << false << QSize() << Probes{};
+    QTest::newRow("8-bit without pixels") << cut(plain, 24) << false << QSize() << Probes{};
+    const QByteArray topDown = windowsBitmap(5, -3, 8, Plain, Colours, plainRows(5, 3, 3));
+    QTest::newRow("8-bit top row first") << topDown << true << QSize(5, 3) << Probes{{2, 1, Blue}};
+    QTest::newRow("8-bit top row first, short") << cut(topDown, 3) << false << QSize() << Probes{};
+    // The old header has no colour count: its palette always holds 2 to the bits entries.
+    const QByteArray core = coreBitmap(5, 3, 8, fullPalette(), plainRows(5, 3, 1));
+    QTest::newRow("old header") << core << true << QSize(5, 3) << Probes{{1, 1, Red}};
+    QTest::newRow("old header, short") << cut(core, 2) << false << QSize() << Probes{};
+
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(qRgb(10, 200, 30));
+    const QByteArray trueColour = saved(photo, "BMP");
+    QTest::newRow("24-bit") << trueColour << true << QSize(40, 30) << Probes{{39, 29, qRgb(10, 200, 30)}};
+    QTest::newRow("24-bit half") << trueColour.left(trueColour.size() / 2) << false << QSize() << Probes{};
+    QTest::newRow("24-bit header only") << trueColour.left(54) << false << QSize() << Probes{};
+
+    const QByteArray runs = runRows(1, 2, 3) + bytes({0, 1});
+    QTest::newRow("RLE8") << windowsBitmap(5, 3, 8, Rle8, Colours, runs) << true << QSize(5, 3)
+                          << Probes{{0, 2, Red}, {4, 1, Green}, {2, 0, Blue}};
+    QTest::newRow("RLE8 without end mark") << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3)) << true
+                                           << QSize(5, 3) << Probes{{0, 0, Blue}};
+    QTest::newRow("RLE8 ending inside a run") << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3).left(9))
+                                              << false << QSize() << Probes{};
+    QTest::newRow("RLE8 ending before its last row")
+        << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3).left(8)) << false << QSize() << Probes{};
+    const QByteArray literal = bytes({0, 5, 1, 2, 3, 1, 2, 0, 0, 0}) + bytes({0, 1});
+    QTest::newRow("RLE8 literal pixels") << windowsBitmap(5, 1, 8, Rle8, Colours, literal) << true << QSize(5, 1)
+                                         << Probes{{0, 0, Red}, {2, 0, Blue}, {4, 0, Green}};
+    QTest::newRow("RLE8 ending inside literal pixels")
+        << windowsBitmap(5, 1, 8, Rle8, Colours, literal.left(5)) << false << QSize() << Probes{};
+    // Pixels the runs never reach take the palette's first colour, not what memory held.
+    QTest::newRow("RLE8 early end of bitmap")
+        << windowsBitmap(64, 48, 8, Rle8, fullPalette(), bytes({64, 1, 0, 1})) << true << QSize(64, 48)
+        << Probes{{0, 47, Red}, {63, 47, Red}, {0, 46, Black}, {63, 0, Black}, {0, 0, Black}, {31, 20, Black}};
+    QTest::newRow("RLE8 short line")
+        << windowsBitmap(5, 2, 8, Rle8, fullPalette(), bytes({2, 3, 0, 0, 5, 1, 0, 1})) << true << QSize(5, 2)
+        << Probes{{1, 1, Blue}, {2, 1, Black}, {4, 1, Black}, {4, 0, Red}};
+    QTest::newRow("RLE8 move")
+        << windowsBitmap(5, 3, 8, Rle8, fullPalette(), bytes({0, 2, 2, 1, 3, 1, 0, 1})) << true << QSize(5, 3)
+        << Probes{{0, 2, Black}, {4, 2, Black}, {1, 1, Black}, {2, 1, Red}, {4, 1, Red}, {0, 0, Black}};
+    QTest::newRow("RLE4 early end of bitmap")
+        << windowsBitmap(5, 2, 4, Rle4, fullPalette().mid(0, 16), bytes({5, 0x12, 0, 1})) << true << QSize(5, 2)
+        << Probes{{0, 1, Red}, {1, 1, Green}, {4, 1, Red}, {0, 0, Black}};
+    const QByteArray flower = flowerFile();
+    QTest::newRow("RLE4 built-in flower") << flower << true << QSize(325, 311) << Probes{};
+    // Its last line ends, then the end-of-bitmap mark: without the mark it is still whole.
+    QTest::newRow("RLE4 flower without end mark") << cut(flower, 2) << true << QSize(325, 311) << Probes{};
+    QTest::newRow("RLE4 flower without its last line end") << cut(flower, 4) << false << QSize() << Probes{};
+    QTest::newRow("RLE4 flower half") << flower.left(flower.size() / 2) << false << QSize() << Probes{};
+    QTest::newRow("over the reader's limit")
+        << windowsBitmap(20000, 20000, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
+    QTest::newRow("too large to keep in 32 bits")
+        << windowsBitmap(6000, 6000, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
+
+    QImage clear(8, 6, QImage::Format_ARGB32);
+    clear.fill(qRgba(0, 0, 0, 0));
+    clear.setPixel(1, 1, qRgba(255, 0, 0, 255));
+    const QByteArray png = saved(clear, "PNG");
+    QTest::newRow("PNG with transparency") << png << true << QSize(8, 6)
+                                           << Probes{{1, 1, Red}, {0, 0, qRgba(0, 0, 0, 0)}};
+    QTest::newRow("PNG cut") << cut(png, 10) << false << QSize() << Probes{};
+    QTest::newRow("empty file") << QByteArray() << false << QSize() << Probes{};
+    QTest::newRow("text") << QByteArray("[Screensaver.vortisk]\nSpeed= 20\n") << false << QSize() << Probes{};
+    QTest::newRow("bitmap mark only") << QByteArray("BM") << false << QSize() << Probes{};
+}
+
+void PictureLoaderTest::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
+    QFETCH(QSize, size);
+    QFETCH(Probes, probes);
+
+    const QString path = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".bmp");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    dirtyFreeMemory();
+    const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
+    QCOMPARE(picture.has_value(), loads);
+    if (!loads)
+        return;
+    QCOMPARE(QSize(picture->width(), picture->height()), size);
+    const QImage& image = picture->data()->image;
+    // Kept ready for drawing: 32 bits a pixel, premultiplied where it has transparency.
+    QCOMPARE(image.format(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    for (const Probe& probe : probes) {
+        QCOMPARE(QColor::fromRgba(image.pixel(probe.x, probe.y)).name(QColor::HexArgb),
+                 QColor::fromRgba(probe.colour).name(QColor::HexArgb));
+    }
+}
+
+void PictureLoaderTest::notAFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << "missing.bmp";
+    QTest::newRow("folder") << ".";
+    QTest::newRow("empty path") << "";
+}
+
+void PictureLoaderTest::notAFile()
+{
+    QFETCH(QString, path);
+    const QString full = path.isEmpty() ? path : dir_.filePath(path);
+    QVERIFY(!platform::LoadPicture(full.toStdString()).has_value());
+}
+
+QTEST_MAIN(PictureLoaderTest)
+#include "tst_picture_loader.moc"
