@@ -1,5 +1,7 @@
 #include "platform/CoverWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -44,10 +46,14 @@ float CoverWindow::offsetY() const
 
 void CoverWindow::Show()
 {
-    // The geometry is placed first, so the window lands on its own screen.
     Window::Show();
-    if (QWidget* w = widget(); w && loaded())
-        w->showFullScreen();
+    QWidget* w = widget();
+    if (!w || !loaded())
+        return;
+    // Full screen on its own screen, not the one a new window starts on.
+    if (QScreen* screen = QGuiApplication::screenAt(w->geometry().center()))
+        w->setScreen(screen);
+    w->showFullScreen();
 }
 
 } // namespace platform
