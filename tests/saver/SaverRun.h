@@ -1,0 +1,52 @@
+#pragma once
+
+// One saver run for a test: the program on virtual time, fresh globals and the
+// saver window, plus the settings file in a folder of the test's own.
+
+#include "platform/Program.h"
+#include "platform/TestClock.h"
+#include "saver/Form1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+
+struct SaverRun {
+    platform::TestClock clock;
+    platform::Program program{"/s", false, clock};
+    vortisk::Globals globals;
+    vortisk::Form1 form1{globals};
+
+    // Runs the given number of ticks at the loaded speed.
+    void ticks(long long count) { clock.advance(count * globals.Speed); }
+};
+
+// Points the settings folder at `dir`; the settings file then holds the given
+// lines of the saver's section, or is missing when there are none.
+inline void writeSettings(const QTemporaryDir& dir, const QStringList& lines)
+{
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    const QString path = QDir(dir.path()).filePath("vortisk.ini");
+    QFile::remove(path);
+    if (lines.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("[Screensaver.vortisk]\n");
+    for (const QString& line : lines)
+        file.write(line.toUtf8() + "\n");
+}
+
+// Floats compared to the last bit, with both values in the message.
+#define COMPARE_EXACT(actual, expected)                                                                    \
+    do {                                                                                                   \
+        const float a_ = (actual);                                                                         \
+        const float e_ = (expected);                                                                       \
+        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1 is %2, expected %3")                              \
+                                          .arg(#actual)                                                    \
+                                          .arg(double(a_), 0, 'g', 10)                                     \
+                                          .arg(double(e_), 0, 'g', 10)));                                  \
+    } while (false)

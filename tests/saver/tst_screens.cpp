@@ -1,0 +1,119 @@
+#include "SaverRun.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+// The shown top-level widgets other than the saver window.
+QList<QWidget*> covers(const vortisk::Form1& form)
+{
+    QList<QWidget*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != form.widget() && widget->isVisible())
+            result.append(widget);
+    }
+    return result;
+}
+
+void moveOn(QWidget* widget, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void everyScreenIsCovered();
+    void coverMovesCountInTheSaverWindow();
+    void endingInputOnTheCover_data();
+    void endingInputOnTheCover();
+
+private:
+    QTemporaryDir settings_;
+};
+
+void ScreensTest::init()
+{
+    writeSettings(settings_, {});
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 640, 480));
+}
+
+void ScreensTest::everyScreenIsCovered()
+{
+    SaverRun run;
+    run.form1.Show();
+    QCOMPARE(run.form1.widget()->geometry(), QRect(0, 0, 640, 480));
+    const QList<QWidget*> shown = covers(run.form1);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0]->geometry(), QRect(640, 0, 320, 240));
+    QVERIFY(shown[0]->windowFlags() & Qt::FramelessWindowHint);
+    const QImage face = shown[0]->grab().toImage();
+    QCOMPARE(face.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(face.pixelColor(319, 239), QColor(Qt::black));
+    // The saver window keeps the keyboard.
+    QVERIFY(run.form1.widget()->isActiveWindow() || QApplication::activeWindow() == nullptr);
+
+    QTest::keyClick(run.form1.widget(), Qt::Key_A);
+    QVERIFY(run.program.ended());
+    QVERIFY(covers(run.form1).isEmpty());
+}
+
+void ScreensTest::coverMovesCountInTheSaverWindow()
+{
+    SaverRun run;
+    run.form1.Show();
+    QWidget* cover = covers(run.form1).value(0);
+    QVERIFY(cover);
+    // 2 pixels into the cover is 9630 twips from the saver window's corner.
+    moveOn(cover, QPoint(2, 20));
+    QCOMPARE(run.globals.LastMouseX, 9630);
+    QCOMPARE(run.globals.LastMouseY, 300);
+    // Across the edge by one pixel at a time: 15 twips each, no ending.
+    moveOn(cover, QPoint(1, 20));
+    moveOn(cover, QPoint(0, 20));
+    moveOn(run.form1.widget(), QPoint(639, 20));
+    QVERIFY(!run.program.ended());
+    QCOMPARE(run.globals.LastMouseX, 9585);
+    // Three pixels back at once: 45 twips.
+    moveOn(cover, QPoint(2, 20));
+    QVERIFY(run.program.ended());
+}
+
+void ScreensTest::endingInputOnTheCover_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::newRow("key") << true;
+    QTest::newRow("click") << false;
+}
+
+void ScreensTest::endingInputOnTheCover()
+{
+    QFETCH(bool, key);
+
+    SaverRun run;
+    platform::ShowCursor(false);
+    run.form1.Show();
+    QWidget* cover = covers(run.form1).value(0);
+    QVERIFY(cover);
+    QTest::mousePress(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    QVERIFY(!run.program.ended());
+    if (key)
+        QTest::keyClick(cover, Qt::Key_Q);
+    else
+        QTest::mouseRelease(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    QVERIFY(run.program.ended());
+    QCOMPARE(int(run.program.cursorCounter()), 0);
+}
+
+QTEST_MAIN(ScreensTest)
+#include "tst_screens.moc"
