@@ -1,0 +1,309 @@
+#include "platform/PictureControl.h"
+#include "platform/PictureData.h"
+#include "platform/Program.h"
+#include "platform/ScaledPictureCache.h"
+#include "platform/SmoothScaler.h"
+#include "platform/TestClock.h"
+#include "platform/Window.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using platform::SmoothScaler;
+
+namespace {
+
+// A picture with detail everywhere: gradients crossed by a checker of 3-pixel squares.
+QImage pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool square = ((x / 3) + (y / 3)) % 2 == 0;
+            image.setPixel(x, y, qRgb(x * 255 / std::max(1, width - 1), y * 255 / std::max(1, height - 1),
+                                      square ? 230 : 20));
+        }
+    }
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+QImage qtSmooth(const QImage& source, QSize size)
+{
+    QImage result(size, QImage::Format_RGB32);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), source);
+    return result;
+}
+
+QImage scaledPart(const QImage& source, QSize size, QRect part, const SmoothScaler::AcrossRows* rows = nullptr)
+{
+    QImage result(part.size(), source.format());
+    result.fill(Qt::magenta);
+    SmoothScaler scaler;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(result.bits());
+    if (rows)
+        scaler.scale(*rows, size, part, pixels, result.bytesPerLine() / 4);
+    else
+        scaler.scale(source, size, part, pixels, result.bytesPerLine() / 4);
+    return result;
+}
+
+// A window of its own with one picture control, on virtual time.
+struct Stage {
+    explicit Stage(QImage image)
+        : picture(std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)}))
+    {
+        window.setBorderStyle(platform::Window::BorderStyle::None);
+        window.setBackColor(platform::rgb(0, 0, 255));
+        window.move(0, 0, 300 * 15, 200 * 15);
+        control.setPicture(picture);
+    }
+    // The window's pixels, painted into an image as into the screen's.
+    QImage rendered() const
+    {
+        QWidget* widget = window.widget();
+        QImage image(widget->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        widget->render(&image);
+        return image;
+    }
+
+    platform::TestClock clock;
+    platform::Program program{"", false, clock};
+    platform::Window window;
+    platform::PictureControl control{window};
+    platform::Picture picture;
+};
+
+} // namespace
+
+class PictureDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneColourStaysOneColour_data();
+    void oneColourStaysOneColour();
+    void blendsBetweenPixels();
+    void closeToTheToolkitsSmoothScaling_data();
+    void closeToTheToolkitsSmoothScaling();
+    void partsMatchTheWhole_data();
+    void partsMatchTheWhole();
+    void strongReductionAverages();
+    void cacheKeepsWithinItsBudget();
+    void stretchedDrawing_data();
+    void stretchedDrawing();
+    void naturalSizeDrawing_data();
+    void naturalSizeDrawing();
+    void borderAroundThePicture();
+};
+
+void PictureDrawingTest::oneColourStaysOneColour_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(97, 61);
+    QTest::newRow("much larger") << QSize(400, 300);
+    QTest::newRow("smaller") << QSize(23, 17);
+    QTest::newRow("one pixel") << QSize(1, 1);
+}
+
+void PictureDrawingTest::oneColourStaysOneColour()
+{
+    QFETCH(QSize, size);
+    QImage source(40, 30, QImage::Format_RGB32);
+    source.fill(qRgb(201, 13, 77));
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(qRgb(201, 13, 77));
+    QCOMPARE(largestDifference(SmoothScaler::scaled(source, size), expected), 0);
+}
+
+void PictureDrawingTest::blendsBetweenPixels()
+{
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixel(0, 0, qRgb(0, 0, 0));
+    source.setPixel(1, 0, qRgb(255, 255, 255));
+    const QImage scaled = SmoothScaler::scaled(source, QSize(8, 1));
+    // Smooth, not blocky: the values climb step by step between the two ends.
+    QList<int> reds;
+    for (int x = 0; x < 8; ++x)
+        reds.append(qRed(scaled.pixel(x, 0)));
+    QCOMPARE(reds.first(), 0);
+    QCOMPARE(reds.last(), 255);
+    QVERIFY(std::is_sorted(reds.begin(), reds.end()));
+    QCOMPARE(QSet<int>(reds.begin(), reds.end()).size(), 6);
+}
+
+void PictureDrawingTest::closeToTheToolkitsSmoothScaling_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1.1 times") << QSize(88, 66);
+    QTest::newRow("1.7 times") << QSize(136, 102);
+    QTest::newRow("4 times") << QSize(320, 240);
+    QTest::newRow("wider only") << QSize(200, 60);
+    QTest::newRow("0.6 times") << QSize(48, 36);
+}
+
+void PictureDrawingTest::closeToTheToolkitsSmoothScaling()
+{
+    QFETCH(QSize, size);
+    const QImage source = pattern(80, 60);
+    QVERIFY(largestDifference(SmoothScaler::scaled(source, size), qtSmooth(source, size)) <= 3);
+}
+
+void PictureDrawingTest::partsMatchTheWhole_data()
+{
+    QTest::addColumn<QRect>("part");
+    QTest::newRow("whole") << QRect(0, 0, 217, 163);
+    QTest::newRow("top-left") << QRect(0, 0, 50, 40);
+    QTest::newRow("middle") << QRect(61, 37, 90, 71);
+    QTest::newRow("bottom-right") << QRect(150, 100, 67, 63);
+    QTest::newRow("one pixel") << QRect(100, 100, 1, 1);
+    QTest::newRow("one column") << QRect(216, 0, 1, 163);
+}
+
+void PictureDrawingTest::partsMatchTheWhole()
+{
+    QFETCH(QRect, part);
+    const QImage source = pattern(80, 60);
+    const QSize size(217, 163);
+    const QImage whole = SmoothScaler::scaled(source, size);
+    QCOMPARE(scaledPart(source, size, part), whole.copy(part));
+    const SmoothScaler::AcrossRows rows = SmoothScaler::across(source, size.width());
+    QCOMPARE(scaledPart(source, size, part, &rows), whole.copy(part));
+}
+
+void PictureDrawingTest::strongReductionAverages()
+{
+    const QImage source = pattern(300, 200);
+    const QSize size(60, 40);
+    QVERIFY(SmoothScaler::needsAveraging(source, size));
+    QCOMPARE(SmoothScaler::scaled(source, size),
+             source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void PictureDrawingTest::cacheKeepsWithinItsBudget()
+{
+    const QImage source = pattern(100, 50);
+    // Rows across cost 50 rows of 4 bytes a pixel: 200 to 800 bytes a row.
+    platform::ScaledPictureCache cache(50 * 4 * 500);
+    QVERIFY(cache.findOrMake(source, 200));
+    QVERIFY(cache.findOrMake(source, 250));
+    QCOMPARE(cache.usedBytes(), 50 * 4 * 450);
+    QVERIFY(!cache.findOrMake(source, 100)); // would pass the budget
+    QVERIFY(cache.findOrMake(source, 50));
+    // Kept, not made again, and the first copies stay.
+    const SmoothScaler::AcrossRows* again = cache.findOrMake(source, 200);
+    QVERIFY(again);
+    QCOMPARE(again->width, 200);
+    QCOMPARE(again->pixels, SmoothScaler::across(source, 200).pixels);
+    QCOMPARE(cache.usedBytes(), 50 * 4 * 500);
+    // Another picture starts afresh.
+    const QImage other = pattern(100, 50).mirrored();
+    QVERIFY(cache.findOrMake(other, 300));
+    QCOMPARE(cache.usedBytes(), 50 * 4 * 300);
+    QCOMPARE(cache.findOrMake(other, 300)->pixels, SmoothScaler::across(other, 300).pixels);
+}
+
+void PictureDrawingTest::stretchedDrawing_data()
+{
+    QTest::addColumn<bool>("transparency");
+    QTest::addColumn<QRect>("control"); // pixels
+    // Opaque pictures write into the window's pixels; others go through the painter.
+    QTest::newRow("opaque") << false << QRect(20, 10, 150, 120);
+    QTest::newRow("opaque, past the window's edges") << false << QRect(-40, -30, 400, 300);
+    QTest::newRow("opaque, natural size") << false << QRect(5, 5, 60, 45);
+    QTest::newRow("transparency") << true << QRect(20, 10, 150, 120);
+    QTest::newRow("transparency, past the window's edges") << true << QRect(-40, -30, 400, 300);
+}
+
+void PictureDrawingTest::stretchedDrawing()
+{
+    QFETCH(bool, transparency);
+    QFETCH(QRect, control);
+
+    QImage source = pattern(60, 45);
+    if (transparency)
+        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Stage stage(source);
+    stage.control.setStretch(true);
+    stage.window.Show();
+    stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
+    QCOMPARE(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent), !transparency);
+
+    const QImage window = stage.rendered();
+    QImage expected = control.size() == source.size() ? source : SmoothScaler::scaled(source, control.size());
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    const QRect shown = control & window.rect();
+    QCOMPARE(window.copy(shown), expected.copy(shown.translated(-control.topLeft())));
+    if (control.x() > 0)
+        QCOMPARE(window.pixelColor(control.x() - 1, control.y()), QColor(0, 0, 255));
+}
+
+void PictureDrawingTest::naturalSizeDrawing_data()
+{
+    QTest::addColumn<QRect>("control");
+    QTest::addColumn<bool>("opaque");
+    QTest::newRow("larger frame") << QRect(30, 20, 150, 120) << false;
+    QTest::newRow("smaller frame clips") << QRect(30, 20, 40, 30) << true;
+    QTest::newRow("past the left edge") << QRect(-20, 20, 100, 100) << false;
+}
+
+void PictureDrawingTest::naturalSizeDrawing()
+{
+    QFETCH(QRect, control);
+    QFETCH(bool, opaque);
+
+    const QImage source = pattern(60, 45);
+    Stage stage(source);
+    stage.window.Show();
+    stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
+    QCOMPARE(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+
+    const QImage window = stage.rendered();
+    // Unscaled from the frame's top-left corner, clipped to the frame; the
+    // window's colour shows in the rest of the frame.
+    const QRect picture = QRect(control.topLeft(), source.size()) & control & window.rect();
+    QCOMPARE(window.copy(picture), source.copy(picture.translated(-control.topLeft())));
+    const QRect frame = control & window.rect();
+    for (const QPoint& p : {frame.bottomRight(), frame.topRight(), frame.bottomLeft()}) {
+        if (!picture.contains(p))
+            QCOMPARE(window.pixelColor(p), QColor(0, 0, 255));
+    }
+}
+
+void PictureDrawingTest::borderAroundThePicture()
+{
+    const QImage source = pattern(60, 45);
+    Stage stage(source);
+    stage.control.setBorderStyle(platform::PictureControl::BorderStyle::FixedSingle);
+    stage.control.move(150, 150);
+    stage.window.Show();
+    // The natural size holds the picture and 2 pixels of border on each side.
+    QCOMPARE(stage.control.widget()->geometry(), QRect(10, 10, 64, 49));
+    const QImage window = stage.rendered();
+    QCOMPARE(window.pixelColor(10, 10), QColor(128, 128, 128));
+    QCOMPARE(window.pixelColor(11, 11), QColor(0, 0, 0));
+    QCOMPARE(window.copy(12, 12, 60, 45), source);
+}
+
+QTEST_MAIN(PictureDrawingTest)
+#include "tst_picture_drawing.moc"
