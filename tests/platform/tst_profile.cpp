@@ -1,4 +1,5 @@
 #include "platform/Profile.h"
+#include "support/ConfigHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,19 +97,14 @@ private:
     void prepare(const QString& kind, const QByteArray& content);
     void checkOnlyIniLeft();
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ConfigHome> dir_;
     QString restoreMode_;
-    QByteArray savedXdg_;
-    bool xdgWasSet_ = false;
 };
 
 void TestProfile::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ConfigHome>();
     QVERIFY(dir_->isValid());
-    xdgWasSet_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    savedXdg_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->path()));
 }
 
 void TestProfile::cleanup()
@@ -119,10 +115,6 @@ void TestProfile::cleanup()
         restoreMode_.clear();
     }
     dir_.reset();
-    if (!xdgWasSet_)
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedXdg_);
 }
 
 void TestProfile::prepare(const QString& kind, const QByteArray& content)

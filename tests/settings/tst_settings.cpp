@@ -4,6 +4,7 @@
 #include "settings/SettingConversions.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
+#include "support/ConfigHome.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,27 +79,18 @@ private slots:
 private:
     QString iniPath() const { return dir_->filePath(QStringLiteral("vortisk.ini")); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QByteArray savedXdg_;
-    bool xdgWasSet_ = false;
+    std::unique_ptr<ConfigHome> dir_;
 };
 
 void TestSettings::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ConfigHome>();
     QVERIFY(dir_->isValid());
-    xdgWasSet_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    savedXdg_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->path()));
 }
 
 void TestSettings::cleanup()
 {
     dir_.reset();
-    if (xdgWasSet_)
-        qputenv("XDG_CONFIG_HOME", savedXdg_);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestSettings::numericValue_data()
