@@ -1,0 +1,174 @@
+"""The saver run as a user sees it after the splash: the picture centred, then
+zooming or moving, and the program ending on a key, a click or a real movement
+of the pointer, but not on a twitch of one pixel."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(__file__))
+from Xlib import X  # noqa: E402
+from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+GREEN = b"\x00\xff\x00"  # blue, green, red as a bitmap stores a pixel
+PICTURE = (64, 48)
+HOME = ((WIDTH - PICTURE[0]) // 2, (HEIGHT - PICTURE[1]) // 2, *PICTURE)
+SPLASH_AND_MARGIN = 7.2 + 6
+
+
+def one_colour_bitmap(path, width, height):
+    """A 24-bit bitmap of pure green."""
+    row = GREEN * width + b"\x00" * ((-3 * width) % 4)
+    data = row * height
+    header = b"BM" + (54 + len(data)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+    info = b"".join(v.to_bytes(4, "little") for v in (40, width, height)) + (1).to_bytes(2, "little") \
+        + (24).to_bytes(2, "little") + bytes(4) + len(data).to_bytes(4, "little") + bytes(16)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
+
+
+def picture_box(server):
+    """The bounding box (x, y, width, height) of the green pixels, or None."""
+    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
+    stride = WIDTH * 4
+    left, right, top, bottom = WIDTH, -1, None, None
+    for y in range(HEIGHT):
+        row = raw[y * stride:(y + 1) * stride]
+        blue, green, red = row[0::4], row[1::4], row[2::4]
+        first, last = green.find(b"\xff"), green.rfind(b"\xff")
+        if first < 0 or blue[first] or red[first] or blue[last] or red[last]:
+            continue
+        left, right = min(left, first), max(right, last)
+        top = y if top is None else top
+        bottom = y
+    if top is None:
+        return None
+    return (left, top, right - left + 1, bottom - top + 1)
+
+
+class Saver:
+    """One saver run on a server of its own, with the green picture in its settings."""
+
+    def __init__(self, settings):
+        self.server = XServer(WIDTH, HEIGHT)
+        self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
+        picture = os.path.join(self.config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(settings)))
+        # The pointer waits in a corner, away from the picture.
+        self.server.xdotool("mousemove", "100", "100")
+        self.run = Run(self.server, ["/s"], config_home=self.config)
+        self.run.own_dirs.append(self.config)
+
+    def wait_for_picture(self):
+        assert wait_until(lambda: picture_box(self.server) is not None, SPLASH_AND_MARGIN, step=0.02)
+        return picture_box(self.server)
+
+    def close(self):
+        out, err = self.run.close()
+        self.server.close()
+        return out, err
+
+
+def saver_case(name):
+    """Runs one scenario and returns what it saw."""
+    if name in ("expanding", "moving"):
+        mode = "Expand&ing" if name == "expanding" else "Mov&ing"
+        saver = Saver(["type=" + mode, "speed=400"])
+        try:
+            home = saver.wait_for_picture()
+            later = None
+            if wait_until(lambda: picture_box(saver.server) != home, 3, step=0.05):
+                later = picture_box(saver.server)
+            return {"home": home, "later": later, "running": saver.run.running()}
+        finally:
+            saver.close()
+
+    saver = Saver([])
+    try:
+        saver.wait_for_picture()
+        blank_before = saver.server.pointer_is_blank()
+        saver.server.xdotool("mousemove", "300", "300")  # the first move only records
+        time.sleep(0.3)
+        recorded = saver.run.running()
+        if name == "key":
+            saver.server.xdotool("key", "a")
+        elif name == "click":
+            saver.server.xdotool("click", "1")
+        elif name == "three pixels":
+            saver.server.xdotool("mousemove", "303", "300")
+        elif name == "one pixel":
+            saver.server.xdotool("mousemove", "301", "300")
+            time.sleep(0.1)
+            saver.server.xdotool("mousemove", "301", "301")
+        code = saver.run.wait(3)
+        result = {"blank before": blank_before, "recorded": recorded, "code": code,
+                  "blank after": saver.server.pointer_is_blank()}
+        if code is None:
+            saver.server.xdotool("key", "Escape")
+            result["code after key"] = saver.run.wait(3)
+        out, err = saver.close()
+        result["output"] = out
+        return result
+    except Exception:
+        saver.close()
+        raise
+
+
+CASES = ("expanding", "moving", "key", "click", "three pixels", "one pixel")
+
+
+class SaverTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Each case waits out its own splash: run them side by side.
+        with ThreadPoolExecutor(len(CASES)) as pool:
+            cls.results = dict(zip(CASES, pool.map(saver_case, CASES)))
+
+    def test_expanding_centres_then_grows(self):
+        seen = self.results["expanding"]
+        self.assertEqual(seen["home"], HOME)
+        self.assertIsNotNone(seen["later"], "the picture never changed")
+        x, y, w, h = seen["later"]
+        self.assertGreater(w, PICTURE[0])
+        self.assertGreater(h, PICTURE[1])
+        # The first pattern grows about the centre.
+        self.assertAlmostEqual(x + w / 2, HOME[0] + PICTURE[0] / 2, delta=1)
+        self.assertAlmostEqual(y + h / 2, HOME[1] + PICTURE[1] / 2, delta=1)
+        self.assertTrue(seen["running"])
+
+    def test_moving_centres_then_moves_at_natural_size(self):
+        seen = self.results["moving"]
+        self.assertEqual(seen["home"], HOME)
+        self.assertIsNotNone(seen["later"], "the picture never changed")
+        x, y, w, h = seen["later"]
+        self.assertEqual((w, h), PICTURE)
+        # Drawn from the growing frame's top-left corner: up and to the left.
+        self.assertLess(x, HOME[0])
+        self.assertLess(y, HOME[1])
+
+    def test_key_click_and_movement_end_with_the_pointer_back(self):
+        for name in ("key", "click", "three pixels"):
+            with self.subTest(name):
+                seen = self.results[name]
+                self.assertTrue(seen["blank before"])
+                self.assertTrue(seen["recorded"], "the first move ended the saver")
+                self.assertEqual(seen["code"], 0)
+                self.assertFalse(seen["blank after"])
+                self.assertEqual(seen["output"], b"")
+
+    def test_one_pixel_does_not_end(self):
+        seen = self.results["one pixel"]
+        self.assertTrue(seen["recorded"])
+        self.assertIsNone(seen["code"])
+        self.assertTrue(seen["blank after"])
+        self.assertEqual(seen["code after key"], 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
