@@ -121,7 +121,7 @@ void mixAcross(const std::uint32_t* line, const int* left, const int* right, con
         out[i] = mix(line[left[i]], line[right[i]], weights[4 * i]);
 }
 
-// Where target pixel `index` of `length` samples a source of `sourceLength`:
+// Where the pixels of a target of `length` sample a source of `sourceLength`:
 // pixel centres map onto pixel centres, and the edges repeat.
 struct Sample {
     int first;
@@ -129,17 +129,28 @@ struct Sample {
     std::uint32_t weight;
 };
 
-Sample sample(std::int64_t index, std::int64_t length, int sourceLength)
-{
-    const std::int64_t step = (static_cast<std::int64_t>(sourceLength) << 16) / length;
-    const std::int64_t position = index * step + step / 2 - 0x8000;
-    if (position <= 0)
-        return {0, 0, 0};
-    const int first = static_cast<int>(position >> 16);
-    if (first >= sourceLength - 1)
-        return {sourceLength - 1, sourceLength - 1, 0};
-    return {first, first + 1, static_cast<std::uint32_t>((position >> (16 - WeightBits)) & (WeightOne - 1))};
-}
+class Sampling {
+public:
+    Sampling(std::int64_t length, int sourceLength)
+        : step_((static_cast<std::int64_t>(sourceLength) << 16) / length), sourceLength_(sourceLength)
+    {
+    }
+
+    Sample at(std::int64_t index) const
+    {
+        const std::int64_t position = index * step_ + step_ / 2 - 0x8000;
+        if (position <= 0)
+            return {0, 0, 0};
+        const int first = static_cast<int>(position >> 16);
+        if (first >= sourceLength_ - 1)
+            return {sourceLength_ - 1, sourceLength_ - 1, 0};
+        return {first, first + 1, static_cast<std::uint32_t>((position >> (16 - WeightBits)) & (WeightOne - 1))};
+    }
+
+private:
+    std::int64_t step_;
+    int sourceLength_;
+};
 
 // Target rows of `part` one by one, each from two rows mixed across that
 // `rowAcross(sourceRow)` supplies.
@@ -148,8 +159,9 @@ void mixRowsDown(QRect part, QSize size, int sourceHeight, RowAcross rowAcross, 
                  qsizetype stride)
 {
     const int count = part.width();
+    const Sampling down(size.height(), sourceHeight);
     for (int y = 0; y < part.height(); ++y) {
-        const Sample s = sample(part.top() + y, size.height(), sourceHeight);
+        const Sample s = down.at(part.top() + y);
         std::uint32_t* out = target + y * stride;
         const std::uint32_t* upper = rowAcross(s.first, s.second);
         if (s.weight == 0)
@@ -177,8 +189,9 @@ void SmoothScaler::prepareColumns(QRect part, QSize size, int sourceWidth)
     left_.resize(count);
     right_.resize(count);
     weight_.resize(4 * count);
+    const Sampling across(size.width(), sourceWidth);
     for (std::size_t i = 0; i < count; ++i) {
-        const Sample s = sample(part.left() + static_cast<std::int64_t>(i), size.width(), sourceWidth);
+        const Sample s = across.at(part.left() + static_cast<std::int64_t>(i));
         left_[i] = s.first;
         right_[i] = s.second;
         std::fill_n(weight_.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, static_cast<std::uint16_t>(s.weight));
