@@ -66,7 +66,8 @@ void PictureWidget::updateOpacity()
 void PictureWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect dirty = event->rect();
+    // A zoomed picture can be many times the window's size: only its visible part counts.
+    const QRect dirty = event->rect() & QRect(mapFrom(window(), QPoint(0, 0)), window()->size());
     if (control_.borderStyle() == PictureControl::BorderStyle::FixedSingle) {
         const QRect outside = rect();
         painter.setPen(QColor(128, 128, 128));
