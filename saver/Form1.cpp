@@ -9,7 +9,6 @@
 #include "startup/MousePointer.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace vortisk {
 
@@ -18,15 +17,25 @@ namespace {
 constexpr double PositionFactor = 0.05;
 constexpr double SizeFactor = 0.1;
 
-// The sign flags Left, Top, Width, Height of each drift pattern.
+// The sign flags of each drift pattern; shrinking undoes the growing drift.
 struct SignPattern {
     const char* left;
     const char* top;
     const char* width;
     const char* height;
 };
-constexpr SignPattern Growing[4] = {{"-", "-", "+", "+"}, {"+", "-", "+", "+"}, {"+", "+", "+", "+"}, {"-", "+", "+", "+"}};
-constexpr SignPattern Shrinking[4] = {{"+", "+", "-", "-"}, {"-", "+", "-", "-"}, {"-", "-", "-", "-"}, {"+", "-", "-", "-"}};
+constexpr SignPattern Growing[4] = {
+    {"-", "-", "+", "+"}, // about the centre
+    {"+", "-", "+", "+"}, // to the right
+    {"+", "+", "+", "+"}, // to the lower right
+    {"-", "+", "+", "+"}, // downwards
+};
+constexpr SignPattern Shrinking[4] = {
+    {"+", "+", "-", "-"},
+    {"-", "+", "-", "-"},
+    {"-", "-", "-", "-"},
+    {"+", "-", "-", "-"},
+};
 
 // The colour increments of the cycle starts, by ColorStep.
 constexpr std::int32_t ColorIncrement[4] = {0, 1, 220, 220};
