@@ -40,15 +40,16 @@ def peak_memory_mb(pid):
 
 
 def saver_ticks(report):
-    """The tick report of the fastest timer: (ticks, first, last, shortest, longest, late)."""
+    """The tick report of the fastest timer: (ticks, first, last, shortest, longest, late, quick)."""
     pattern = re.compile(r"ticks: interval (\d+) ms, (\d+) ticks, first ([\d.]+) s, last ([\d.]+) s, "
-                         r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps")
+                         r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps over 1.5 intervals, "
+                         r"(\d+) gaps under")
     found = [m for m in map(pattern.search, report.splitlines()) if m]
     if not found:
         return None
     m = min(found, key=lambda m: int(m.group(1)))
     return int(m.group(2)), float(m.group(3)), float(m.group(4)), float(m.group(5)), float(m.group(6)), \
-        int(m.group(7))
+        int(m.group(7)), int(m.group(8))
 
 
 def measure(name, settings, seconds, cpu_target_ms, memory_target_mb):
@@ -78,17 +79,18 @@ def measure(name, settings, seconds, cpu_target_ms, memory_target_mb):
     if not ticks:
         print(f"{name}: no tick report")
         return False
-    count, first, last, shortest, longest, late = ticks
+    count, first, last, shortest, longest, late, quick = ticks
     rate = (count - 1) / (last - first)
     measured_ticks = rate * (ended - started)
     program_ms = (program_end - program_start) * 1000 / measured_ticks
     x_ms = (x_end - x_start) * 1000 / measured_ticks
-    ok_rate = rate >= RATE_TARGET and late == 0 and shortest > 10
+    # Every tick delivered: none left out, none hurried after a late one.
+    ok_rate = rate >= RATE_TARGET and late == 0 and quick == 0
     ok_cpu = program_ms + x_ms < cpu_target_ms
     ok_memory = memory < memory_target_mb
     print(f"{name}:\n"
           f"  ticks {rate:.2f}/s (target >= {RATE_TARGET}), gaps {shortest:.1f} to {longest:.1f} ms, "
-          f"{late} late  {'ok' if ok_rate else 'MISSED'}\n"
+          f"{late} left out, {quick} hurried  {'ok' if ok_rate else 'MISSED'}\n"
           f"  CPU per tick: program {program_ms:.3f} ms + X server {x_ms:.3f} ms = {program_ms + x_ms:.3f} ms "
           f"(target < {cpu_target_ms} ms)  {'ok' if ok_cpu else 'MISSED'}\n"
           f"  peak memory {memory:.1f} MB (target < {memory_target_mb} MB)  {'ok' if ok_memory else 'MISSED'}")

@@ -30,6 +30,8 @@ void TickReport::tick(const Timer& timer, int intervalMs)
             c.longestGapMs = gap;
         if (gap > 1.5 * intervalMs)
             ++c.lateGaps;
+        if (gap < 0.5 * intervalMs)
+            ++c.quickGaps;
     } else {
         c.first = now;
     }
@@ -44,9 +46,9 @@ TickReport::~TickReport()
     for (const auto& [timer, c] : counts_) {
         std::fprintf(stderr,
                      "ticks: interval %d ms, %lld ticks, first %.6f s, last %.6f s, shortest gap %.3f ms, "
-                     "longest gap %.3f ms, %lld gaps over 1.5 intervals\n",
+                     "longest gap %.3f ms, %lld gaps over 1.5 intervals, %lld gaps under half an interval\n",
                      c.intervalMs, c.ticks, seconds(c.first), seconds(c.last), c.shortestGapMs, c.longestGapMs,
-                     c.lateGaps);
+                     c.lateGaps, c.quickGaps);
     }
 }
 
