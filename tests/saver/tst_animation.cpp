@@ -240,6 +240,9 @@ void AnimationTest::pictureOfHeightZeroKeepsGrowing()
     QCOMPARE(int(run.globals.DriftStep), 0);
     QCOMPARE(run.form1.Image1.height(), 0.0f);
     QVERIFY(run.clock.isRunning(run.form1.Timer1));
+    QTest::keyClick(run.form1.widget(), Qt::Key_Return);
+    QVERIFY(run.program.ended());
+    QVERIFY(!run.clock.isRunning(run.form1.Timer1));
 }
 
 void AnimationTest::aDayOfTicks()
