@@ -137,11 +137,15 @@ void Window::setBackColor(std::uint32_t color)
 void Window::setForeColor(std::uint32_t color)
 {
     foreColor_ = color;
-    if (widget_) {
-        QPalette palette = widget_->palette();
-        palette.setColor(QPalette::WindowText, toQColor(foreColor_));
-        widget_->setPalette(palette);
-    }
+    if (widget_)
+        applyForeColor();
+}
+
+void Window::applyForeColor()
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(foreColor_));
+    widget_->setPalette(palette);
 }
 
 void Window::setFont(const Font& font)
@@ -182,9 +186,7 @@ void Window::applyProperties()
     widget_->setWindowTitle(toQString(caption_));
     if (font_)
         widget_->setFont(toQFont(*font_));
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::WindowText, toQColor(foreColor_));
-    widget_->setPalette(palette);
+    applyForeColor();
     applyGeometry();
 }
 

@@ -78,6 +78,7 @@ private:
     friend class WindowWidget;
     void load();
     void applyProperties();
+    void applyForeColor();
     void applyGeometry();
     void closeWidget();
 

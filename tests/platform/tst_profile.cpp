@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 #include "support/ConfigHome.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,21 +53,6 @@ QByteArray megabyteValue()
     for (qsizetype i = 500; i < bytes.size(); i += 1000)
         bytes[i] = '\0';
     return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
