@@ -3,6 +3,7 @@
 #include "platform/CurrentDrive.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -55,6 +56,11 @@ std::vector<Volume> systemVolumes()
         if (std::none_of(result.begin(), result.end(), [&](const Volume& v) { return v.root == volume.root; }))
             result.push_back(std::move(volume));
     }
+    // Every path has a drive: the root folder stays one even where the mount
+    // table does not show it (a chroot, some containers).
+    const std::string rootFolder = QDir::rootPath().toStdString();
+    if (std::none_of(result.begin(), result.end(), [&](const Volume& v) { return v.root == rootFolder; }))
+        result.push_back({rootFolder, QStorageInfo::root().name().toStdString()});
     std::sort(result.begin(), result.end(), [](const Volume& a, const Volume& b) { return a.root < b.root; });
     return result;
 }
