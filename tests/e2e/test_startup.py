@@ -39,8 +39,10 @@ class StartupTest(unittest.TestCase):
             self.assertTrue(run.running())
             # After 7.2 s one window covers the screen, black, and the splash is gone.
             full = (0, 0, 1024, 768)
-            self.assertTrue(wait_until(lambda: self.server.top_windows() == [full] or
-                                       (full in self.server.top_windows() and SPLASH not in self.server.top_windows()), 12))
+            def splash_replaced():
+                windows = self.server.top_windows()
+                return full in windows and SPLASH not in windows
+            self.assertTrue(wait_until(splash_replaced, 12))
             self.assertGreater(time.monotonic() - started, 6.5)
             self.assertTrue(wait_until(lambda: self.server.pixel(x + 10, y + 10) == (0, 0, 0), 2))
             self.assertTrue(self.server.pointer_is_blank())

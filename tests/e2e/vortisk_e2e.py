@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, error
 from Xlib.ext import xfixes  # noqa: F401  (registers the extension methods)
 
 
@@ -66,10 +66,12 @@ class XServer:
         """Mapped top-level windows as (x, y, width, height)."""
         result = []
         for child in self.root.query_tree().children:
-            attributes = child.get_attributes()
-            if attributes.map_state != X.IsViewable:
-                continue
-            g = child.get_geometry()
+            try:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                g = child.get_geometry()
+            except (error.BadWindow, error.BadDrawable):
+                continue  # closed while we looked
             result.append((g.x, g.y, g.width, g.height))
         return result
 
