@@ -2,6 +2,7 @@
 and the command lines that open nothing."""
 
 import os
+import signal
 import sys
 import time
 import unittest
@@ -47,6 +48,9 @@ class StartupTest(unittest.TestCase):
             self.assertTrue(wait_until(lambda: self.server.pixel(x + 10, y + 10) == (0, 0, 0), 2))
             self.assertTrue(self.server.pointer_is_blank())
             self.assertTrue(run.running())
+            # A termination request ends the run as any other way out does.
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(5), 0)
         finally:
             out, err = run.close()
         self.assertEqual(out, b"")
