@@ -82,10 +82,8 @@ void Window::load()
     }
     loaded_ = true;
     program.windowLoaded(*this);
-    loading_ = true;
     if (onLoad)
         onLoad();
-    loading_ = false;
     // Timers run from the end of Load: the first tick comes one interval later.
     for (Timer* timer : timers_)
         timer->update();

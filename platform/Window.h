@@ -90,7 +90,6 @@ private:
     WindowState windowState_ = WindowState::Normal;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool loaded_ = false;
-    bool loading_ = false;
     std::unique_ptr<WindowWidget> widget_;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
