@@ -1,5 +1,7 @@
 #include "platform/FilePattern.h"
 
+#include "platform/QtConversions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ namespace {
 
 std::u32string folded(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdU32String();
+    return toQString(text).toCaseFolded().toStdU32String();
 }
 
 // Greedy match that backs up to the last "*" on a mismatch.
@@ -40,8 +42,7 @@ bool wildcardMatch(const std::u32string& pattern, const std::u32string& name)
 
 FilePattern::FilePattern(std::string_view patterns)
 {
-    const QStringList parts = QString::fromUtf8(patterns.data(), static_cast<qsizetype>(patterns.size()))
-                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = toQString(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         const QString pattern = part.trimmed();
         if (!pattern.isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 
 #include "platform/FilePattern.h"
+#include "platform/QtConversions.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,11 +13,6 @@
 namespace platform {
 
 namespace {
-
-QString toQ(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::vector<std::string> sortedNames(QStringList names)
 {
@@ -35,7 +31,7 @@ QStringList entryNames(std::string_view folder, QDir::Filters kind)
 {
     QStringList names;
     // Without QDir::Hidden the iterator leaves out names starting with ".".
-    QDirIterator it(toQ(folder), kind | QDir::NoDotAndDotDot);
+    QDirIterator it(toQString(folder), kind | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         names.append(it.fileName());
@@ -47,12 +43,12 @@ QStringList entryNames(std::string_view folder, QDir::Filters kind)
 
 std::string cleanFolderPath(std::string_view path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(toQ(path))).toStdString();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(toQString(path))).toStdString();
 }
 
 std::string folderProblem(std::string_view folder)
 {
-    const QFileInfo info(toQ(folder));
+    const QFileInfo info(toQString(folder));
     if (!info.exists())
         return "it does not exist";
     if (!info.isDir())
@@ -65,7 +61,7 @@ std::string folderProblem(std::string_view folder)
 std::vector<std::string> folderAncestors(std::string_view folder)
 {
     std::vector<std::string> chain;
-    QDir dir(toQ(folder));
+    QDir dir(toQString(folder));
     chain.push_back(dir.absolutePath().toStdString());
     while (!dir.isRoot() && dir.cdUp())
         chain.push_back(dir.absolutePath().toStdString());

@@ -2,6 +2,7 @@
 
 #include "platform/BitmapCheck.h"
 #include "platform/PictureData.h"
+#include "platform/QtConversions.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -71,14 +72,14 @@ QString resourcePath(std::string_view name)
 {
     static const bool initialized = (initResources(), true);
     (void)initialized;
-    return QStringLiteral(":/vortisk/") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QStringLiteral(":/vortisk/") + toQString(name);
 }
 
 } // namespace
 
 std::optional<Picture> LoadPicture(const std::string& path)
 {
-    return readPicture(QString::fromStdString(path));
+    return readPicture(toQString(path));
 }
 
 Picture ResourcePicture(std::string_view name)

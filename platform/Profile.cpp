@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/ProfileText.h"
+#include "platform/QtConversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 namespace platform {
 
 namespace {
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void report(std::string* error, const QString& reason)
 {

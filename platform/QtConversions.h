@@ -10,13 +10,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 QColor toQColor(std::uint32_t color);
 QFont toQFont(const Font& font);
 
-inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+inline QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 inline std::string toStdString(const QString& text) { return text.toStdString(); }
 
 } // namespace platform

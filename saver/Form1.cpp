@@ -3,6 +3,7 @@
 #include "platform/Picture.h"
 #include "platform/Program.h"
 #include "platform/Screens.h"
+#include "settings/Rounding.h"
 #include "settings/SettingConversions.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -45,10 +46,10 @@ constexpr std::uint32_t ColorMask = 0xFFFFFF;
 constexpr const char* ExpandMode = "Expand&ing";
 constexpr const char* MoveMode = "Mov&ing";
 
-// Nearest whole number, a half going to the even neighbour.
+// Home values and pointer positions take 32 bits, rounded as every number is.
 std::int32_t roundToInt32(double value)
 {
-    return static_cast<std::int32_t>(std::nearbyint(value));
+    return static_cast<std::int32_t>(RoundHalfEven(value));
 }
 
 } // namespace
