@@ -20,13 +20,19 @@ def pack_palette(palette):
     return b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
 
 
-def pack_row_4bpp(row):
-    """Two pixels a byte, high nibble first, padded to a 32-bit boundary."""
+def pack_nibbles(pixels):
+    """Two pixels a byte, high nibble first; an odd last pixel gets a 0 beside it."""
     data = bytearray()
-    for x in range(0, len(row), 2):
-        high = row[x]
-        low = row[x + 1] if x + 1 < len(row) else 0
+    for x in range(0, len(pixels), 2):
+        high = pixels[x]
+        low = pixels[x + 1] if x + 1 < len(pixels) else 0
         data.append((high << 4) | low)
+    return data
+
+
+def pack_row_4bpp(row):
+    """A bitmap row of 4 bits a pixel, padded to a 32-bit boundary."""
+    data = pack_nibbles(row)
     while len(data) % 4:
         data.append(0)
     return bytes(data)
@@ -50,11 +56,7 @@ def encoded_run(row, start, length):
 def absolute_run(pixels):
     """Escape 0, count, the pixels packed two a byte, padded to a 16-bit word."""
     assert 3 <= len(pixels) <= 255
-    data = bytearray((0, len(pixels)))
-    for x in range(0, len(pixels), 2):
-        high = pixels[x]
-        low = pixels[x + 1] if x + 1 < len(pixels) else 0
-        data.append((high << 4) | low)
+    data = bytearray((0, len(pixels))) + pack_nibbles(pixels)
     if len(data) % 2:
         data.append(0)
     return bytes(data)
