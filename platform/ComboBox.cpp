@@ -1,6 +1,6 @@
 #include "platform/ComboBox.h"
 
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/Twips.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "platform/DirListBox.h"
 
-#include "platform/FolderListing.h"
+#include "platform/files/FolderListing.h"
 #include "platform/MessageBox.h"
-#include "platform/QtConversions.h"
-#include "platform/ShowWatcher.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/ShowWatcher.h"
 
 #include <QApplication>
 #include <QDir>

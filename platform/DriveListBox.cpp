@@ -1,9 +1,9 @@
 #include "platform/DriveListBox.h"
 
 #include "platform/CurrentDrive.h"
-#include "platform/FolderListing.h"
+#include "platform/files/FolderListing.h"
 #include "platform/MessageBox.h"
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QComboBox>
 

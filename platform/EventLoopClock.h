@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/TickReport.h"
+#include "platform/qt/TickReport.h"
 
 #include <map>
 #include <memory>

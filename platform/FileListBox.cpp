@@ -1,9 +1,9 @@
 #include "platform/FileListBox.h"
 
-#include "platform/FilePattern.h"
-#include "platform/FolderListing.h"
-#include "platform/QtConversions.h"
-#include "platform/ShowWatcher.h"
+#include "platform/files/FilePattern.h"
+#include "platform/files/FolderListing.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/ShowWatcher.h"
 
 #include <QListView>
 #include <QStringListModel>

@@ -1,6 +1,6 @@
 #include "platform/Frame.h"
 
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #include "platform/Label.h"
 
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QLabel>
 

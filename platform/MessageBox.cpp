@@ -1,7 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Program.h"
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QApplication>
 #include <QMessageBox>

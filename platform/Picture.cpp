@@ -1,8 +1,8 @@
 #include "platform/Picture.h"
 
-#include "platform/BitmapCheck.h"
-#include "platform/PictureData.h"
-#include "platform/QtConversions.h"
+#include "platform/qt/BitmapCheck.h"
+#include "platform/qt/PictureData.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QFile>
 #include <QImageReader>

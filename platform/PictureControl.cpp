@@ -1,6 +1,6 @@
 #include "platform/PictureControl.h"
 
-#include "platform/PictureWidget.h"
+#include "platform/qt/PictureWidget.h"
 #include "platform/Twips.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 #include "platform/Profile.h"
 
-#include "platform/ProfileText.h"
-#include "platform/QtConversions.h"
+#include "platform/files/ProfileText.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QDir>
 #include <QFile>

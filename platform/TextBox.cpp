@@ -1,6 +1,6 @@
 #include "platform/TextBox.h"
 
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QLineEdit>
 

@@ -2,10 +2,10 @@
 
 #include "platform/Control.h"
 #include "platform/Program.h"
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/Timer.h"
 #include "platform/Twips.h"
-#include "platform/WindowWidget.h"
+#include "platform/qt/WindowWidget.h"
 
 #include <QGuiApplication>
 #include <QScreen>

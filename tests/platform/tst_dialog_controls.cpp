@@ -10,7 +10,7 @@
 #include "platform/Label.h"
 #include "platform/MessageBox.h"
 #include "platform/Program.h"
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 #include "platform/TextBox.h"
 #include "platform/Volume.h"
 #include "platform/Window.h"
@@ -73,7 +73,7 @@ public:
 };
 
 struct ControlsRun {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program{"/c", false, clock};
     ControlsWindow window;
 };

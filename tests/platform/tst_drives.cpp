@@ -1,8 +1,8 @@
 // Drives, their current folders, the folder listing and the file-name patterns.
 
 #include "platform/CurrentDrive.h"
-#include "platform/FilePattern.h"
-#include "platform/FolderListing.h"
+#include "platform/files/FilePattern.h"
+#include "platform/files/FolderListing.h"
 #include "platform/Volume.h"
 
 #include <QDir>

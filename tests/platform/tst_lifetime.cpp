@@ -1,6 +1,6 @@
 #include "platform/PictureControl.h"
 #include "platform/Program.h"
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 class TickingWindow : public platform::Window {
 public:
-    explicit TickingWindow(platform::TestClock& clock)
+    explicit TickingWindow(support::TestClock& clock)
     {
         setBorderStyle(BorderStyle::None);
         move(0, 0, 3000, 3000);
@@ -59,7 +59,7 @@ void LifetimeTest::timerTicks()
     QFETCH(int, restartAt);
     QFETCH(QList<qint64>, expected);
 
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program("", false, clock);
     TickingWindow window(clock);
     if (intervalInLoad < 0)
@@ -78,7 +78,7 @@ void LifetimeTest::timerTicks()
 
 void LifetimeTest::timerStopsWithUnload()
 {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program("", false, clock);
     TickingWindow first(clock);
     TickingWindow second(clock);
@@ -94,7 +94,7 @@ void LifetimeTest::timerStopsWithUnload()
 
 void LifetimeTest::endDropsQueuedEvents()
 {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program("", false, clock);
     TickingWindow window(clock);
     window.Show();
@@ -110,7 +110,7 @@ void LifetimeTest::endDropsQueuedEvents()
 
 void LifetimeTest::lastWindowEndsProgram()
 {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program("", false, clock);
     int ends = 0;
     program.onEnd = [&] { ++ends; };
@@ -129,7 +129,7 @@ void LifetimeTest::lastWindowEndsProgram()
 
 void LifetimeTest::pointerCounterDrivesBlankCursor()
 {
-    platform::TestClock clock;
+    support::TestClock clock;
     {
         platform::Program program("/s", false, clock);
         QCOMPARE(platform::ShowCursor(false), std::int16_t(-1));

@@ -1,9 +1,9 @@
 #include "platform/PictureControl.h"
-#include "platform/PictureData.h"
+#include "platform/qt/PictureData.h"
 #include "platform/Program.h"
-#include "platform/ScaledPictureCache.h"
-#include "platform/SmoothScaler.h"
-#include "platform/TestClock.h"
+#include "platform/qt/ScaledPictureCache.h"
+#include "platform/qt/SmoothScaler.h"
+#include "support/TestClock.h"
 #include "platform/Window.h"
 
 #include <QPainter>
@@ -88,7 +88,7 @@ struct Stage {
         return image;
     }
 
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program{"", false, clock};
     platform::Window window;
     platform::PictureControl control{window};

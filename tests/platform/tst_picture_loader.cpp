@@ -1,7 +1,7 @@
 #include "BitmapBytes.h"
 
 #include "platform/Picture.h"
-#include "platform/PictureData.h"
+#include "platform/qt/PictureData.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

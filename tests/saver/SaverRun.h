@@ -4,7 +4,7 @@
 // saver window, plus the settings file in a folder of the test's own.
 
 #include "platform/Program.h"
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 #include "saver/Form1.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@
 
 
 struct SaverRun {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program{"/s", false, clock};
     vortisk::Globals globals;
     vortisk::Form1 form1{globals};

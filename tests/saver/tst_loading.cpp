@@ -1,6 +1,6 @@
 #include "SaverRun.h"
 
-#include "platform/PictureData.h"
+#include "platform/qt/PictureData.h"
 
 #include <QtTest>
 

@@ -7,7 +7,7 @@
 #include "platform/Control.h"
 #include "platform/FileListBox.h"
 #include "platform/Program.h"
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 #include "platform/TextBox.h"
 #include "settings_dialog/Form5.h"
 #include "startup/Globals.h"
@@ -21,7 +21,7 @@
 #include <memory>
 
 struct DialogRun {
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program{"/c", false, clock};
     vortisk::Globals globals;
     vortisk::Form5 form{globals};

@@ -1,5 +1,5 @@
 #include "platform/Program.h"
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 #include "platform/Window.h"
 #include "startup/Form2.h"
 #include "startup/Main.h"
@@ -24,7 +24,7 @@ struct Run {
         : program(command, previousInstance, clock)
     {
     }
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program;
     RecordingWindow form1;
     RecordingWindow form5;
@@ -110,7 +110,7 @@ void StartupTest::pointerProcedures()
     QFETCH(int, counterBefore);
     QFETCH(int, counterAfter);
 
-    platform::TestClock clock;
+    support::TestClock clock;
     platform::Program program("/s", false, clock);
     while (program.cursorCounter() < counterBefore)
         platform::ShowCursor(true);

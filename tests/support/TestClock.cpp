@@ -1,18 +1,18 @@
-#include "platform/TestClock.h"
+#include "support/TestClock.h"
 
 #include "platform/Timer.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace support {
 
-void TestClock::start(Timer& timer, int intervalMs)
+void TestClock::start(platform::Timer& timer, int intervalMs)
 {
     stop(timer);
     entries_.push_back({&timer, intervalMs, now_ + intervalMs, nextOrder_++});
 }
 
-void TestClock::stop(Timer& timer)
+void TestClock::stop(platform::Timer& timer)
 {
     std::erase_if(entries_, [&](const Entry& e) { return e.timer == &timer; });
 }
@@ -22,7 +22,7 @@ void TestClock::stopAll()
     entries_.clear();
 }
 
-bool TestClock::isRunning(const Timer& timer) const
+bool TestClock::isRunning(const platform::Timer& timer) const
 {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.timer == &timer; });
 }
@@ -45,4 +45,4 @@ void TestClock::advance(std::int64_t ms)
     now_ = target;
 }
 
-} // namespace platform
+} // namespace support

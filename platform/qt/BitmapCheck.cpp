@@ -1,4 +1,4 @@
-#include "platform/BitmapCheck.h"
+#include "platform/qt/BitmapCheck.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the platform layer: the bridges between the design's values and Qt's.
+// The bridges between the design's values and Qt's.
 
 #include "platform/Font.h"
 

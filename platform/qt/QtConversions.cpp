@@ -1,4 +1,4 @@
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include "platform/Color.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-// Private to the platform layer.
-
 #include <QRect>
 
 #include <cstdint>

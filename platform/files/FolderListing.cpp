@@ -1,7 +1,7 @@
-#include "platform/FolderListing.h"
+#include "platform/files/FolderListing.h"
 
-#include "platform/FilePattern.h"
-#include "platform/QtConversions.h"
+#include "platform/files/FilePattern.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "platform/FilePattern.h"
+#include "platform/files/FilePattern.h"
 
-#include "platform/QtConversions.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QString>
 #include <QStringList>

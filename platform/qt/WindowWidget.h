@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the platform layer: the Qt widget behind a Window.
+// The Qt widget behind a Window.
 
 #include <QWidget>
 

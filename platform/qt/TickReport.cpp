@@ -1,4 +1,4 @@
-#include "platform/TickReport.h"
+#include "platform/qt/TickReport.h"
 
 #include <cstdio>
 #include <cstdlib>

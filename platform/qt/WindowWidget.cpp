@@ -1,7 +1,7 @@
-#include "platform/WindowWidget.h"
+#include "platform/qt/WindowWidget.h"
 
-#include "platform/InputConversions.h"
-#include "platform/QtConversions.h"
+#include "platform/qt/InputConversions.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/Window.h"
 
 #include <QCloseEvent>

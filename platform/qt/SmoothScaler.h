@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the platform layer: smooth (bilinear) scaling in two passes, first
+// Smooth (bilinear) scaling in two passes, first
 // across each source row to the new width, then down between two such rows. It
 // computes only the part of the scaled picture that is going to be drawn.
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Private to the platform layer: draws a picture control.
+// Draws a picture control.
 
-#include "platform/ScaledPictureCache.h"
-#include "platform/SmoothScaler.h"
+#include "platform/qt/ScaledPictureCache.h"
+#include "platform/qt/SmoothScaler.h"
 
 #include <QWidget>
 

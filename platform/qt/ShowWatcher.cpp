@@ -1,4 +1,4 @@
-#include "platform/ShowWatcher.h"
+#include "platform/qt/ShowWatcher.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/DirectPixels.h"
+#include "platform/qt/DirectPixels.h"
 
 #include <QImage>
 #include <QPaintEngine>

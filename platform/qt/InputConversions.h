@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the platform layer: mouse and key arguments as the design's events take them.
+// Mouse and key arguments as the design's events take them.
 
 #include <QInputEvent>
 #include <QMouseEvent>

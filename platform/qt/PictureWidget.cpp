@@ -1,9 +1,9 @@
-#include "platform/PictureWidget.h"
+#include "platform/qt/PictureWidget.h"
 
-#include "platform/DirectPixels.h"
-#include "platform/InputConversions.h"
+#include "platform/qt/DirectPixels.h"
+#include "platform/qt/InputConversions.h"
 #include "platform/PictureControl.h"
-#include "platform/PictureData.h"
+#include "platform/qt/PictureData.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the platform layer: tells when a widget is about to be shown, so
+// Tells when a widget is about to be shown, so
 // that a list can fill itself only once somebody can see it.
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "platform/ProfileText.h"
+#include "platform/files/ProfileText.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ScaledPictureCache.h"
+#include "platform/qt/ScaledPictureCache.h"
 
 namespace platform {
 

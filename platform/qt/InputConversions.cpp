@@ -1,4 +1,4 @@
-#include "platform/InputConversions.h"
+#include "platform/qt/InputConversions.h"
 
 #include "platform/Twips.h"
 

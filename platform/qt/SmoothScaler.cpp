@@ -1,4 +1,4 @@
-#include "platform/SmoothScaler.h"
+#include "platform/qt/SmoothScaler.h"
 
 #include <algorithm>
 #include <cstring>

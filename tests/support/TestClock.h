@@ -5,24 +5,24 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace support {
 
 // Virtual time for tests: nothing happens until advance() is called, and then
 // the due ticks fire in the order of their due times, as the event loop would.
-class TestClock final : public Clock {
+class TestClock final : public platform::Clock {
 public:
-    void start(Timer& timer, int intervalMs) override;
-    void stop(Timer& timer) override;
+    void start(platform::Timer& timer, int intervalMs) override;
+    void stop(platform::Timer& timer) override;
     void stopAll() override;
 
     // Moves time forward by ms, firing every tick that falls due on the way.
     void advance(std::int64_t ms);
     std::int64_t now() const { return now_; }
-    bool isRunning(const Timer& timer) const;
+    bool isRunning(const platform::Timer& timer) const;
 
 private:
     struct Entry {
-        Timer* timer;
+        platform::Timer* timer;
         std::int64_t interval;
         std::int64_t due;
         std::uint64_t order;
@@ -32,4 +32,4 @@ private:
     std::uint64_t nextOrder_ = 0;
 };
 
-} // namespace platform
+} // namespace support

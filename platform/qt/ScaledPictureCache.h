@@ -1,11 +1,11 @@
 #pragma once
 
-// Private to the platform layer: a picture's rows scaled across, by width. A
+// A picture's rows scaled across, by width. A
 // zoom cycle runs through the same sizes every time, so the first pass of each
 // size's scaling is done once while the copies fit the budget; past it, sizes
 // are scaled whole, part by part, as they are drawn.
 
-#include "platform/SmoothScaler.h"
+#include "platform/qt/SmoothScaler.h"
 
 #include <QImage>
 
