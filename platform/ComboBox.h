@@ -22,7 +22,6 @@ public:
     ~ComboBox() override;
 
     void setStyle(Style style) { style_ = style; }
-    Style style() const { return style_; }
 
     const std::string& text() const { return text_; }
     void setText(std::string text);

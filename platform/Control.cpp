@@ -62,13 +62,7 @@ void Control::setGeometry(float left, float top, float width, float height)
         applyGeometry();
 }
 
-void Control::setLeft(float left) { setGeometry(left, top_, width_, height_); }
-void Control::setTop(float top) { setGeometry(left_, top, width_, height_); }
-void Control::setWidth(float width) { setGeometry(left_, top_, width, height_); }
-void Control::setHeight(float height) { setGeometry(left_, top_, width_, height); }
-void Control::move(float left) { setGeometry(left, top_, width_, height_); }
 void Control::move(float left, float top) { setGeometry(left, top, width_, height_); }
-void Control::move(float left, float top, float width) { setGeometry(left, top, width, height_); }
 void Control::move(float left, float top, float width, float height) { setGeometry(left, top, width, height); }
 
 void Control::setVisible(bool visible)

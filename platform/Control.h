@@ -20,20 +20,12 @@ public:
     float top() const { return top_; }
     float width() const { return width_; }
     float height() const { return height_; }
-    void setLeft(float left);
-    void setTop(float top);
-    void setWidth(float width);
-    void setHeight(float height);
     // All given values change together, as one update of the control.
-    void move(float left);
     void move(float left, float top);
-    void move(float left, float top, float width);
     void move(float left, float top, float width, float height);
 
     bool visible() const { return visible_; }
     void setVisible(bool visible);
-
-    Window& owner() const { return owner_; }
 
     // Platform side.
     QWidget* widget() const { return widget_; }

@@ -24,8 +24,6 @@ public:
         return *elements_[static_cast<std::size_t>(index)];
     }
 
-    int count() const { return static_cast<int>(elements_.size()); }
-
 private:
     std::vector<std::unique_ptr<T>> elements_;
 };

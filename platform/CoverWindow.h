@@ -13,7 +13,7 @@ public:
     CoverWindow(Window& standsFor, const ScreenArea& area);
 
     // Shows the window over its whole screen.
-    void Show();
+    void Show() override;
 
 private:
     float offsetX() const;

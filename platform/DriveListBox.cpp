@@ -92,12 +92,6 @@ void DriveListBox::entryPicked(int index)
     select(index);
 }
 
-int DriveListBox::listCount()
-{
-    ensureListed();
-    return static_cast<int>(volumes_.size());
-}
-
 std::string DriveListBox::list(int index)
 {
     ensureListed();

@@ -22,7 +22,6 @@ public:
     // when no drive has that name.
     bool setDrive(const std::string& drive);
 
-    int listCount();
     std::string list(int index);
     int listIndex();
 

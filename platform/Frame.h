@@ -14,7 +14,6 @@ public:
     using Control::Control;
     ~Frame() override;
 
-    std::uint32_t backColor() const { return backColor_; }
     void setBackColor(std::uint32_t color);
 
 protected:

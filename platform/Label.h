@@ -23,9 +23,7 @@ public:
     void setCaption(std::string caption);
     void setAlignment(Alignment alignment);
     void setBackStyle(BackStyle style);
-    std::uint32_t backColor() const { return backColor_; }
     void setBackColor(std::uint32_t color);
-    std::uint32_t foreColor() const { return foreColor_; }
     void setForeColor(std::uint32_t color);
     void setBorderStyle(BorderStyle style);
     // Without a font of its own the label uses its window's.

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-Timer::Timer(Window& owner, int interval, bool enabled) : owner_(&owner), interval_(interval), enabled_(enabled)
+Timer::Timer(Window& owner, int interval) : owner_(&owner), interval_(interval)
 {
     owner.addTimer(*this);
 }
@@ -25,24 +25,25 @@ void Timer::setInterval(int ms)
     update();
 }
 
-void Timer::setEnabled(bool enabled)
-{
-    enabled_ = enabled;
-    update();
-}
-
 void Timer::update()
 {
     Program& program = Program::current();
-    if (owner_ && owner_->acceptsEvents() && enabled_ && interval_ > 0)
+    if (owner_ && owner_->acceptsEvents() && interval_ > 0)
         program.clock().start(*this, interval_);
     else
         program.clock().stop(*this);
 }
 
+void Timer::detachOwner()
+{
+    owner_ = nullptr;
+    if (Program* program = Program::instance())
+        program->clock().stop(*this);
+}
+
 void Timer::fire()
 {
-    if (owner_ && owner_->acceptsEvents() && onTimer)
+    if (onTimer)
         onTimer();
 }
 

@@ -6,11 +6,11 @@ namespace platform {
 
 class Window;
 
-// The timer control: while its window is loaded, it is enabled and its
-// interval is above 0, a Timer event follows every interval.
+// The timer control: while its window is loaded and its interval is above 0,
+// a Timer event follows every interval.
 class Timer {
 public:
-    explicit Timer(Window& owner, int interval = 0, bool enabled = true);
+    explicit Timer(Window& owner, int interval = 0);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -18,21 +18,20 @@ public:
     int interval() const { return interval_; }
     // Counting starts again from the write.
     void setInterval(int ms);
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
 
     std::function<void()> onTimer;
 
     // Platform side.
+    // The clock calls this only while update() has it started.
     void fire();
     // Starts or stops the ticks to match the window and the properties.
     void update();
-    void detachOwner() { owner_ = nullptr; }
+    // The window is going: stop, and never start again.
+    void detachOwner();
 
 private:
     Window* owner_;
     int interval_;
-    bool enabled_;
 };
 
 } // namespace platform

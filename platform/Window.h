@@ -30,7 +30,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Loads the window if needed (raising Load once), then makes it visible.
-    void Show();
+    virtual void Show();
     // Closes the window and stops its timers; the last window to go ends the program.
     void Unload();
     bool loaded() const { return loaded_; }
@@ -40,9 +40,7 @@ public:
     void setCaption(std::string caption);
     std::uint32_t backColor() const { return backColor_; }
     void setBackColor(std::uint32_t color);
-    std::uint32_t foreColor() const { return foreColor_; }
     void setForeColor(std::uint32_t color);
-    const Font* font() const { return font_.get(); }
     void setFont(const Font& font);
     void setBorderStyle(BorderStyle style);
     void setWindowState(WindowState state);

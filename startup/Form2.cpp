@@ -10,8 +10,6 @@ namespace {
 const char* const designFont = "Times New Roman";
 }
 
-using platform::Label;
-
 Form2::Form2(platform::Window& Form1) : Form1_(Form1)
 {
     setBorderStyle(BorderStyle::None);
@@ -19,28 +17,28 @@ Form2::Form2(platform::Window& Form1) : Form1_(Form1)
 
     Label(0).move(240, 120, 6255, 495);
     Label(0).setCaption("Welcome to Screen Saver Vortisk");
-    Label(0).setAlignment(Label::Alignment::Center);
-    Label(0).setBackStyle(Label::BackStyle::Transparent);
+    Label(0).setAlignment(platform::Label::Alignment::Center);
+    Label(0).setBackStyle(platform::Label::BackStyle::Transparent);
     Label(0).setFont({designFont, 20.25f});
 
     Label1.move(2760, 720, 1215, 375);
     Label1.setCaption("Version");
-    Label1.setBackStyle(Label::BackStyle::Transparent);
+    Label1.setBackStyle(platform::Label::BackStyle::Transparent);
     Label1.setFont({designFont, 12.0f});
     Label1.setForeColor(platform::rgb(0, 0, 255));
 
     Label(1).move(1320, 1200, 3975, 735);
     Label(1).setCaption(platform::ResourceText("credit.txt"));
-    Label(1).setAlignment(Label::Alignment::Center);
+    Label(1).setAlignment(platform::Label::Alignment::Center);
     Label(1).setBackColor(platform::rgb(255, 255, 192));
-    Label(1).setBorderStyle(Label::BorderStyle::FixedSingle);
+    Label(1).setBorderStyle(platform::Label::BorderStyle::FixedSingle);
     Label(1).setFont({designFont, 15.75f});
     Label(1).setForeColor(platform::rgb(128, 0, 0));
     Label(1).setVisible(false);
 
     Label(2).move(2160, 2160, 1935, 375);
     Label(2).setCaption("Initializing ......");
-    Label(2).setBackStyle(Label::BackStyle::Transparent);
+    Label(2).setBackStyle(platform::Label::BackStyle::Transparent);
     Label(2).setFont({designFont, 14.25f});
 
     Image1.move(1200, 2760, 4365, 1365);
