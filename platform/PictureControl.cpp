@@ -5,11 +5,6 @@
 
 namespace platform {
 
-namespace {
-// A border takes 2 pixels on each side.
-constexpr int borderPixels = 2;
-}
-
 PictureControl::~PictureControl() = default;
 
 QWidget* PictureControl::createWidget(QWidget* parent)
@@ -28,7 +23,7 @@ void PictureControl::sizeToPicture()
 {
     if (picture_.isNull())
         return;
-    const int border = borderStyle_ == BorderStyle::FixedSingle ? 2 * borderPixels : 0;
+    const int border = borderStyle_ == BorderStyle::FixedSingle ? 2 * BorderPixels : 0;
     move(left(), top(), twipsFromPixels(picture_.width() + border), twipsFromPixels(picture_.height() + border));
 }
 

@@ -13,6 +13,8 @@ namespace platform {
 class PictureControl : public Control {
 public:
     enum class BorderStyle { None, FixedSingle };
+    // A single border takes this many pixels on each side.
+    static constexpr int BorderPixels = 2;
 
     using Control::Control;
     ~PictureControl() override;

@@ -43,9 +43,6 @@ constexpr std::int32_t ColorIncrement[4] = {0, 1, 220, 220};
 // A plain RGB colour has 24 bits; past white the creep starts again from black.
 constexpr std::uint32_t ColorMask = 0xFFFFFF;
 
-constexpr const char* ExpandMode = "Expand&ing";
-constexpr const char* MoveMode = "Mov&ing";
-
 // Home values and pointer positions take 32 bits, rounded as every number is.
 std::int32_t roundToInt32(double value)
 {
@@ -90,9 +87,9 @@ void Form1::Form_Load()
             Image1.setPicture(*picture);
     }
     const std::string type = ReadSetting(KeyType);
-    if (type == ExpandMode)
+    if (type == TypeExpanding)
         Image1.setStretch(true);
-    else if (type == MoveMode)
+    else if (type == TypeMoving)
         Image1.setStretch(false);
     CenterPicture();
     // An interval of 0 or less never ticks: the picture stays at home.

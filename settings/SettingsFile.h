@@ -11,6 +11,9 @@ namespace vortisk {
 // the key is missing, or the value is empty.
 std::string ReadSetting(std::string_view key);
 
+// Where the settings file is, for messages about it.
+std::string SettingsFilePath();
+
 // Writes the keys in the given order into the settings section in one step:
 // either all of them or, on failure, nothing; *error (if given) then says why.
 bool SaveSettings(const std::vector<std::pair<std::string, std::string>>& keyValues,

@@ -16,5 +16,8 @@ inline constexpr std::string_view KeySaverSpeed = "speed"; // read by the saver 
 inline constexpr std::string_view KeyFileRead = "file";
 inline constexpr std::string_view KeyFileWritten = "File";
 inline constexpr std::string_view KeyType = "type";
+// The values of "type": the dialog's button caption, stored as it stands.
+inline constexpr std::string_view TypeExpanding = "Expand&ing";
+inline constexpr std::string_view TypeMoving = "Mov&ing";
 
 } // namespace vortisk

@@ -3,7 +3,6 @@
 #include "platform/Color.h"
 #include "platform/CurrentDrive.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/Program.h"
 #include "settings/NumberText.h"
 #include "settings/NumericValue.h"
@@ -24,11 +23,6 @@ using platform::Label;
 using platform::rgb;
 using platform::SystemColor::WindowBackground;
 using platform::SystemColor::WindowText;
-
-namespace {
-constexpr const char* ModeExpanding = "Expand&ing";
-constexpr const char* ModeMoving = "Mov&ing";
-} // namespace
 
 Form5::Form5(Globals& globals) : globals_(globals)
 {
@@ -70,7 +64,7 @@ void Form5::designControls()
     Command6.move(5880, 2040, 1335, 375);
     Command6.setCaption("&Select Extent");
     Command1.move(5880, 2640, 1335, 375);
-    Command1.setCaption(ModeExpanding);
+    Command1.setCaption(std::string(TypeExpanding));
     Command2.move(5880, 3240, 1335, 375);
     Command2.setCaption("E&xit");
 
@@ -188,10 +182,10 @@ void Form5::setPictureListsVisible(bool visible)
 void Form5::Command1_Click()
 {
     showPanels(false, false, false);
-    if (Command1.caption() == ModeExpanding)
-        Command1.setCaption(ModeMoving);
-    else if (Command1.caption() == ModeMoving)
-        Command1.setCaption(ModeExpanding);
+    if (Command1.caption() == TypeExpanding)
+        Command1.setCaption(std::string(TypeMoving));
+    else if (Command1.caption() == TypeMoving)
+        Command1.setCaption(std::string(TypeExpanding));
 }
 
 void Form5::Command2_Click()
@@ -230,7 +224,7 @@ void Form5::Command4_Click()
     settings.emplace_back(KeyExtent, ExtentText(accepted));
     std::string error;
     if (!SaveSettings(settings, &error)) {
-        MsgBox("The settings could not be saved in " + platform::profilePath(SettingsFileName) + ".\n" + error);
+        MsgBox("The settings could not be saved in " + SettingsFilePath() + ".\n" + error);
         return;
     }
     globals_.Extent = accepted;

@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-constexpr int borderPixels = 2;
+constexpr int borderPixels = PictureControl::BorderPixels;
 
 // Room for the scaled rows of one picture: enough for every size of a zoom
 // cycle of the built-in picture at the default extent. Past it, sizes are
