@@ -10,7 +10,9 @@
 #include "platform/Label.h"
 #include "platform/MessageBox.h"
 #include "platform/Program.h"
+#include "support/RowNamed.h"
 #include "support/TestClock.h"
+#include "support/Workspace.h"
 #include "platform/TextBox.h"
 #include "platform/Volume.h"
 #include "platform/Window.h"
@@ -22,7 +24,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -78,13 +79,6 @@ struct ControlsRun {
     ControlsWindow window;
 };
 
-QModelIndex rowNamed(QAbstractItemView* view, const QString& name)
-{
-    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                                       Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
-    return found.isEmpty() ? QModelIndex() : found.first();
-}
-
 QStringList rows(QAbstractItemView* view)
 {
     QStringList result;
@@ -119,41 +113,22 @@ private slots:
     void messageBoxGoesToTheHandler();
 
 private:
-    void makeFile(const QString& relative) const;
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString savedWorkingFolder_;
-    std::vector<std::pair<std::string, std::string>> messages_;
+    std::unique_ptr<support::Workspace> workspace_;
 };
-
-void DialogControlsTest::makeFile(const QString& relative) const
-{
-    QDir().mkpath(QFileInfo(dir_->filePath(relative)).absolutePath());
-    QFile file(dir_->filePath(relative));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 void DialogControlsTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    workspace_ = std::make_unique<support::Workspace>();
     for (const char* name : {"work/b.bmp", "work/A.BMP", "work/x.txt", "work/.h.bmp", "work/Sub/y.bmp", "work/.git/z",
                              "work/alpha/z", "other/q.bmp"})
-        makeFile(QString::fromLatin1(name));
-    savedWorkingFolder_ = QDir::currentPath();
-    QDir::setCurrent(dir_->filePath("work"));
-    const std::string other = dir_->filePath("other").toStdString();
-    platform::setVolumeSource([other] { return std::vector<platform::Volume>{{"/", ""}, {other, "OTHER"}}; });
-    messages_.clear();
-    platform::setMessageBoxHandler(
-        [this](const std::string& prompt, const std::string& title) { messages_.emplace_back(prompt, title); });
+        workspace_->makeFile(QString::fromLatin1(name));
+    workspace_->enter("work");
+    workspace_->setDrives({{"/", ""}, {workspace_->path("other").toStdString(), "OTHER"}});
 }
 
 void DialogControlsTest::cleanup()
 {
-    platform::setMessageBoxHandler({});
-    platform::setVolumeSource({});
-    QDir::setCurrent(savedWorkingFolder_);
-    dir_.reset();
+    workspace_.reset();
 }
 
 void DialogControlsTest::textBoxChangeFollowsEditsAndWrites()
@@ -182,11 +157,11 @@ void DialogControlsTest::noEventsBeforeLoad()
     ControlsRun run;
     run.window.Edit.setText("early");
     run.window.Dropdown.setText("early");
-    run.window.Folders.setPath(dir_->filePath("work/Sub").toStdString());
+    run.window.Folders.setPath(workspace_->path("work/Sub").toStdString());
     QVERIFY(run.window.log.empty());
     run.window.Show();
     QCOMPARE(qobject_cast<QComboBox*>(run.window.Dropdown.widget())->currentText(), QStringLiteral("early"));
-    QCOMPARE(QString::fromStdString(run.window.Folders.path()), dir_->filePath("work/Sub"));
+    QCOMPARE(QString::fromStdString(run.window.Folders.path()), workspace_->path("work/Sub"));
 }
 
 void DialogControlsTest::buttonCaptionAndClick_data()
@@ -292,7 +267,7 @@ void DialogControlsTest::fileListFillsWhenShown()
     platform::FileListBox& files = run.window.Files;
     files.setVisible(false);
     run.window.Show();
-    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work"));
+    QCOMPARE(QString::fromStdString(files.path()), workspace_->path("work"));
     auto* view = qobject_cast<QListView*>(files.widget());
     files.setPattern("*.bmp");
     // Nobody can see it: the view waits, while the list answers.
@@ -303,8 +278,8 @@ void DialogControlsTest::fileListFillsWhenShown()
     QCOMPARE(rows(view), (QStringList{"A.BMP", "b.bmp"}));
     files.setPattern("*.*");
     QCOMPARE(rows(view), (QStringList{"A.BMP", "b.bmp", "x.txt"}));
-    QVERIFY(files.setPath(dir_->filePath("work/Sub/").toStdString()));
-    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work/Sub"));
+    QVERIFY(files.setPath(workspace_->path("work/Sub/").toStdString()));
+    QCOMPARE(QString::fromStdString(files.path()), workspace_->path("work/Sub"));
     QCOMPARE(rows(view), QStringList{"y.bmp"});
     QCOMPARE(files.listIndex(), -1);
 }
@@ -338,15 +313,15 @@ void DialogControlsTest::fileListRefusesMissingFolder()
     ControlsRun run;
     run.window.Show();
     platform::FileListBox& files = run.window.Files;
-    QVERIFY(!files.setPath(dir_->filePath("nowhere").toStdString()));
-    QCOMPARE(QString::fromStdString(files.path()), dir_->filePath("work"));
-    QVERIFY(!files.setPath(dir_->filePath("work/x.txt").toStdString()));
+    QVERIFY(!files.setPath(workspace_->path("nowhere").toStdString()));
+    QCOMPARE(QString::fromStdString(files.path()), workspace_->path("work"));
+    QVERIFY(!files.setPath(workspace_->path("work/x.txt").toStdString()));
     QCOMPARE(files.listCount(), 3);
 }
 
 void DialogControlsTest::bigFolderFillsInOneGo()
 {
-    const QString big = dir_->filePath("big");
+    const QString big = workspace_->path("big");
     QDir().mkpath(big);
     for (int i = 0; i < 3000; ++i) {
         QFile file(big + QStringLiteral("/p%1.bmp").arg(i, 5, 10, QLatin1Char('0')));
@@ -384,14 +359,14 @@ void DialogControlsTest::folderListShowsAncestorsThenSubfolders()
         shown << QString(depth, '.') + (*it)->text(0);
     }
     QStringList expected{"/"};
-    const QStringList parts = dir_->filePath("work").split('/', Qt::SkipEmptyParts);
+    const QStringList parts = workspace_->path("work").split('/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i)
         expected << QString(i + 1, '.') + parts[i];
     expected << QString(parts.size() + 1, '.') + "alpha" << QString(parts.size() + 1, '.') + "Sub";
     QCOMPARE(shown, expected);
     QCOMPARE(tree->currentItem()->text(0), QStringLiteral("work"));
     QCOMPARE(run.window.Folders.listCount(), 2);
-    QCOMPARE(QString::fromStdString(run.window.Folders.list(1)), dir_->filePath("work/Sub"));
+    QCOMPARE(QString::fromStdString(run.window.Folders.list(1)), workspace_->path("work/Sub"));
 }
 
 void DialogControlsTest::folderListOpensOnDoubleClick()
@@ -406,23 +381,23 @@ void DialogControlsTest::folderListOpensOnDoubleClick()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(sub).center());
     QVERIFY(log.empty());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(sub).center());
-    QCOMPARE(log, std::vector<std::string>{"Folder " + dir_->filePath("work/Sub").toStdString()});
+    QCOMPARE(log, std::vector<std::string>{"Folder " + workspace_->path("work/Sub").toStdString()});
     // Enter on an ancestor opens it too.
     const QModelIndex up = rowNamed(tree, "work");
     tree->setCurrentIndex(up);
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(log.back(), "Folder " + dir_->filePath("work").toStdString());
+    QCOMPARE(log.back(), "Folder " + workspace_->path("work").toStdString());
     // A folder that went away is reported; the list stays.
-    QVERIFY(QDir(dir_->filePath("work/alpha")).removeRecursively());
+    QVERIFY(QDir(workspace_->path("work/alpha")).removeRecursively());
     const QModelIndex alpha = rowNamed(tree, "alpha");
     tree->scrollTo(alpha);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alpha).center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alpha).center());
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(messages_[0].first),
-             "Cannot open the folder " + dir_->filePath("work/alpha") + ": it does not exist.");
-    QCOMPARE(messages_[0].second, std::string(platform::Program::Title));
-    QCOMPARE(QString::fromStdString(run.window.Folders.path()), dir_->filePath("work"));
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(workspace_->messages[0].first),
+             "Cannot open the folder " + workspace_->path("work/alpha") + ": it does not exist.");
+    QCOMPARE(workspace_->messages[0].second, std::string(platform::Program::Title));
+    QCOMPARE(QString::fromStdString(run.window.Folders.path()), workspace_->path("work"));
     QCOMPARE(log.size(), std::size_t(2));
 }
 
@@ -434,14 +409,14 @@ void DialogControlsTest::driveListShowsVolumes()
     auto* box = qobject_cast<QComboBox*>(drives.widget());
     QVERIFY(!box->isEditable());
     QCOMPARE(box->count(), 2);
-    QCOMPARE(box->itemText(1), dir_->filePath("other") + " [OTHER]");
+    QCOMPARE(box->itemText(1), workspace_->path("other") + " [OTHER]");
     QCOMPARE(drives.drive(), std::string("/"));
     QCOMPARE(drives.listIndex(), 0);
     auto& log = run.window.log;
     log.clear();
-    QVERIFY(drives.setDrive(dir_->filePath("other/q.bmp").toStdString()));
-    QVERIFY(drives.setDrive(dir_->filePath("other").toStdString()));
-    QCOMPARE(log, std::vector<std::string>{"Drive " + dir_->filePath("other").toStdString() + " [OTHER]"});
+    QVERIFY(drives.setDrive(workspace_->path("other/q.bmp").toStdString()));
+    QVERIFY(drives.setDrive(workspace_->path("other").toStdString()));
+    QCOMPARE(log, std::vector<std::string>{"Drive " + workspace_->path("other").toStdString() + " [OTHER]"});
     QCOMPARE(box->currentIndex(), 1);
     QVERIFY(!drives.setDrive("SUN.BMP"));
     QCOMPARE(drives.listIndex(), 1);
@@ -450,8 +425,8 @@ void DialogControlsTest::driveListShowsVolumes()
 void DialogControlsTest::messageBoxGoesToTheHandler()
 {
     platform::MsgBox("Extent is Too much");
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QCOMPARE(messages_[0], std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QCOMPARE(workspace_->messages[0], std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
 }
 
 QTEST_MAIN(DialogControlsTest)

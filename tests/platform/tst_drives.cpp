@@ -4,10 +4,10 @@
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
 #include "platform/Volume.h"
+#include "support/Workspace.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class DrivesTest : public QObject {
@@ -30,39 +30,24 @@ private slots:
     void ancestorsFromTheRoot();
 
 private:
-    QString at(const QString& relative) const { return dir_->filePath(relative); }
-    void makeFile(const QString& relative) const;
+    QString at(const QString& relative) const { return workspace_->path(relative); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString savedWorkingFolder_;
+    std::unique_ptr<support::Workspace> workspace_;
 };
-
-void DrivesTest::makeFile(const QString& relative) const
-{
-    QDir().mkpath(QFileInfo(at(relative)).absolutePath());
-    QFile file(at(relative));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 void DrivesTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    savedWorkingFolder_ = QDir::currentPath();
-    const std::string root = dir_->path().toStdString();
-    platform::setVolumeSource([root] {
-        return std::vector<platform::Volume>{
-            {"/", ""}, {root + "/one", "ONE"}, {root + "/one/inner", ""}, {root + "/two", "TWO"}};
-    });
+    workspace_ = std::make_unique<support::Workspace>();
+    const std::string root = workspace_->path().toStdString();
+    workspace_->setDrives({{"/", ""}, {root + "/one", "ONE"}, {root + "/one/inner", ""}, {root + "/two", "TWO"}});
     for (const char* folder : {"one/work", "one/inner/deep", "two/pics/more", "onefold"})
-        QDir().mkpath(at(QString::fromLatin1(folder)));
-    QDir::setCurrent(at("one/work"));
+        workspace_->makeFolder(QString::fromLatin1(folder));
+    workspace_->enter("one/work");
 }
 
 void DrivesTest::cleanup()
 {
-    QDir::setCurrent(savedWorkingFolder_);
-    platform::setVolumeSource({});
-    dir_.reset();
+    workspace_.reset();
 }
 
 void DrivesTest::patterns_data()
@@ -134,8 +119,8 @@ void DrivesTest::volumeOfAPath()
 {
     QFETCH(QString, path);
     QFETCH(QString, root);
-    const auto volume = platform::volumeFor(path.replace('@', dir_->path()).toStdString());
-    QCOMPARE(volume ? QString::fromStdString(volume->root) : QString(), root.replace('@', dir_->path()));
+    const auto volume = platform::volumeFor(path.replace('@', workspace_->path()).toStdString());
+    QCOMPARE(volume ? QString::fromStdString(volume->root) : QString(), root.replace('@', workspace_->path()));
 }
 
 void DrivesTest::eachDriveKeepsItsFolder()
@@ -170,7 +155,7 @@ void DrivesTest::driveThatCannotBeEnteredStaysAway()
     QCOMPARE(QDir::currentPath(), at("one/work"));
     QVERIFY(!platform::ChDrive("nowhere"));
     QCOMPARE(platform::folderProblem(gone), std::string("it does not exist"));
-    makeFile("plain");
+    workspace_->makeFile("plain");
     QCOMPARE(platform::folderProblem(at("plain").toStdString()), std::string("it is not a folder"));
     QCOMPARE(platform::folderProblem(at("one").toStdString()), std::string());
 }
@@ -179,7 +164,7 @@ void DrivesTest::listingLeavesOutHiddenAndSortsWithoutCase()
 {
     for (const char* name : {"b.bmp", "A.BMP", "c.Bmp", ".hidden.bmp", "a.txt", "sub.bmp/x", ".cache/y", "Beta/z",
                              "alpha/z"})
-        makeFile(QStringLiteral("list/") + QString::fromLatin1(name));
+        workspace_->makeFile(QStringLiteral("list/") + QString::fromLatin1(name));
     const std::string folder = at("list").toStdString();
     QCOMPARE(platform::fileNames(folder, platform::FilePattern("*.bmp")),
              (std::vector<std::string>{"A.BMP", "b.bmp", "c.Bmp"}));
@@ -204,8 +189,8 @@ void DrivesTest::cleanFolderPaths()
 {
     QFETCH(QString, given);
     QFETCH(QString, clean);
-    QCOMPARE(QString::fromStdString(platform::cleanFolderPath(given.replace('@', dir_->path()).toStdString())),
-             clean.replace('@', dir_->path()));
+    QCOMPARE(QString::fromStdString(platform::cleanFolderPath(given.replace('@', workspace_->path()).toStdString())),
+             clean.replace('@', workspace_->path()));
 }
 
 void DrivesTest::ancestorsFromTheRoot()

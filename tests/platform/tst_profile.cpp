@@ -262,7 +262,7 @@ void TestProfile::write()
 void TestProfile::writeCreatesFolderAndFile()
 {
     const QString folder = dir_->filePath(QStringLiteral("not/yet/there"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    dir_->pointAt(QFile::encodeName(folder));
 
     QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "type", "Mov&ing", "vortisk.ini"));
     QCOMPARE(readAll(folder + QStringLiteral("/vortisk.ini")), QByteArray("[Screensaver.vortisk]\ntype=Mov&ing\n"));
@@ -431,10 +431,7 @@ void TestProfile::path()
     QFETCH(QByteArray, xdg);
     QFETCH(QByteArray, name);
     QFETCH(QString, expected);
-    if (xdg.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdg);
+    dir_->pointAt(xdg);
 
     QCOMPARE(QString::fromStdString(platform::profilePath(view(name))), expected);
 }

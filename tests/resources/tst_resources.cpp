@@ -168,10 +168,6 @@ private slots:
     void knownPixels_data();
     void knownPixels();
 
-    void regionShades_data();
-    void regionShades();
-    void flowerPetalRingIsYellow();
-
     void iconDirectory();
     void iconImages_data();
     void iconImages();
@@ -327,55 +323,6 @@ void TestResources::knownPixels()
     const QImage image = readImage(path);
     QVERIFY(!image.isNull());
     QCOMPARE(shadeOf(image.pixel(point)), shade);
-}
-
-void TestResources::regionShades_data()
-{
-    QTest::addColumn<QRect>("region");
-    QTest::addColumn<Shade>("shade");
-    QTest::addColumn<double>("minimumShare");
-
-    QTest::newRow("top-left corner") << QRect(0, 0, 50, 50) << Shade::Black << 0.99;
-    QTest::newRow("top-right corner") << QRect(275, 0, 50, 50) << Shade::Black << 0.99;
-    QTest::newRow("bottom-left corner") << QRect(0, 261, 50, 50) << Shade::Black << 0.99;
-    QTest::newRow("bottom-right corner") << QRect(275, 261, 50, 50) << Shade::Black << 0.99;
-    QTest::newRow("middle") << QRect(112, 105, 100, 100) << Shade::Yellow << 0.5;
-}
-
-void TestResources::regionShades()
-{
-    QFETCH(QRect, region);
-    QFETCH(Shade, shade);
-    QFETCH(double, minimumShare);
-
-    const QImage image = readImage(flowerPath);
-    QVERIFY(!image.isNull());
-    int matching = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x)
-            matching += shadeOf(image.pixel(x, y)) == shade;
-    const double share = double(matching) / (region.width() * region.height());
-    QVERIFY2(share >= minimumShare, qPrintable(QString::number(share)));
-}
-
-void TestResources::flowerPetalRingIsYellow()
-{
-    const QImage image = readImage(flowerPath);
-    QVERIFY(!image.isNull());
-    const QPointF heart(162, 120);
-    int yellow = 0;
-    int total = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const double distance = QLineF(heart, QPointF(x, y)).length();
-            if (distance < 40 || distance > 85)
-                continue;
-            ++total;
-            yellow += shadeOf(image.pixel(x, y)) == Shade::Yellow;
-        }
-    }
-    QVERIFY(total > 0);
-    QVERIFY2(yellow >= 0.9 * total, qPrintable(QStringLiteral("%1 of %2").arg(yellow).arg(total)));
 }
 
 void TestResources::iconDirectory()

@@ -4,14 +4,13 @@
 // saver window, plus the settings file in a folder of the test's own.
 
 #include "platform/Program.h"
+#include "support/ConfigHome.h"
 #include "support/TestClock.h"
 #include "saver/Form1.h"
 
-#include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
-
+#include <QStringList>
 
 struct SaverRun {
     support::TestClock clock;
@@ -23,12 +22,11 @@ struct SaverRun {
     void ticks(long long count) { clock.advance(count * globals.Speed); }
 };
 
-// Points the settings folder at `dir`; the settings file then holds the given
-// lines of the saver's section, or is missing when there are none.
-inline void writeSettings(const QTemporaryDir& dir, const QStringList& lines)
+// The settings file in the test's settings folder then holds the given lines
+// of the saver's section, or is missing when there are none.
+inline void writeSettings(const ConfigHome& home, const QStringList& lines)
 {
-    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    const QString path = QDir(dir.path()).filePath("vortisk.ini");
+    const QString path = home.filePath("vortisk.ini");
     QFile::remove(path);
     if (lines.isEmpty())
         return;

@@ -46,7 +46,7 @@ private slots:
     void aDayOfTicks();
 
 private:
-    QTemporaryDir settings_;
+    ConfigHome settings_;
 };
 
 void AnimationTest::init()

@@ -45,7 +45,7 @@ private slots:
     void nothingRunsAfterTheEnd();
 
 private:
-    QTemporaryDir settings_;
+    ConfigHome settings_;
 };
 
 void InputTest::init()

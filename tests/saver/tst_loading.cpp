@@ -111,7 +111,7 @@ void LoadingTest::load()
     QFETCH(QSize, pictureSize);
     QFETCH(Home, home);
 
-    QTemporaryDir config;
+    ConfigHome config;
     writeSettings(config, settings);
     SaverRun run;
     run.globals.ZoomPhase = 1;
@@ -158,7 +158,7 @@ void LoadingTest::stillWithoutTimer()
     QFETCH(QString, speed);
     QFETCH(int, expected);
 
-    QTemporaryDir config;
+    ConfigHome config;
     writeSettings(config, {"speed=" + speed});
     SaverRun run;
     run.form1.Show();
@@ -193,7 +193,7 @@ void LoadingTest::badPictureKeepsTheBuiltIn()
 {
     QFETCH(QString, file);
 
-    QTemporaryDir config;
+    ConfigHome config;
     writeSettings(config, {"file=" + file, "type=Expand&ing"});
     SaverRun run;
     const platform::PictureData* builtIn = run.form1.Image1.picture().data();

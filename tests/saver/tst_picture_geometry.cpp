@@ -11,6 +11,10 @@ private slots:
     void growThenShrinkDoesNotRestore();
     void centerPicture_data();
     void centerPicture();
+
+private:
+    // Loading reads the settings: never the user's own.
+    ConfigHome settings_;
 };
 
 void PictureGeometryTest::stepPicture_data()

@@ -38,7 +38,7 @@ private slots:
     void endingInputOnTheCover();
 
 private:
-    QTemporaryDir settings_;
+    ConfigHome settings_;
 };
 
 void ScreensTest::init()

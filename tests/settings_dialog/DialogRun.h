@@ -11,6 +11,7 @@
 #include "platform/TextBox.h"
 #include "settings_dialog/Form5.h"
 #include "startup/Globals.h"
+#include "support/RowNamed.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -65,13 +66,6 @@ inline void typeInto(QLineEdit* edit, const QString& text)
 inline QListView* viewOf(platform::FileListBox& list)
 {
     return qobject_cast<QListView*>(list.widget());
-}
-
-inline QModelIndex rowNamed(QAbstractItemView* view, const QString& name)
-{
-    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                                       Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
-    return found.isEmpty() ? QModelIndex() : found.first();
 }
 
 inline bool clickEntry(QAbstractItemView* view, const QString& name)

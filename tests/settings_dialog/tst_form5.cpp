@@ -2,6 +2,8 @@
 // the settings file, the views, the picture choice, mode, speed, extent, saving.
 
 #include "DialogRun.h"
+#include "support/ConfigHome.h"
+#include "support/Workspace.h"
 
 #include "platform/CurrentDrive.h"
 #include "platform/MessageBox.h"
@@ -19,7 +21,29 @@
 #include <utility>
 #include <vector>
 
-using Message = std::pair<std::string, std::string>;
+namespace {
+
+// Every control of the dialog by its design name; containers before what they hold.
+std::vector<std::pair<QString, platform::Control*>> namedControls(vortisk::Form5& f)
+{
+    return {{"Command4", &f.Command4}, {"Command3", &f.Command3}, {"Command5", &f.Command5}, {"Command6", &f.Command6},
+            {"Command1", &f.Command1}, {"Command2", &f.Command2}, {"Label1", &f.Label1},     {"Text1", &f.Text1},
+            {"File1", &f.File1},       {"Dir1", &f.Dir1},         {"Combo1", &f.Combo1},     {"Drive1", &f.Drive1},
+            {"Frame3", &f.Frame3},     {"Label10", &f.Label10},   {"Label11", &f.Label11},   {"Text3", &f.Text3},
+            {"Frame4", &f.Frame4},     {"Label12", &f.Label12},   {"Label14", &f.Label14},   {"Label13", &f.Label13},
+            {"Combo2", &f.Combo2}};
+}
+
+platform::Control* controlNamed(vortisk::Form5& f, const QString& name)
+{
+    for (const auto& [controlName, control] : namedControls(f)) {
+        if (controlName == name)
+            return control;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestForm5 : public QObject {
     Q_OBJECT
@@ -76,23 +100,20 @@ private:
     QString settingsPath() const { return config_->filePath(QStringLiteral("vortisk.ini")); }
     QByteArray settingsBytes() const;
     void writeSettings(const QByteArray& content) const;
-    void makeFile(const QString& path) const;
 
-    std::unique_ptr<QTemporaryDir> root_;
-    std::unique_ptr<QTemporaryDir> config_;
-    QString savedWorkingFolder_;
-    std::vector<Message> messages_;
+    std::unique_ptr<support::Workspace> workspace_;
+    std::unique_ptr<ConfigHome> config_;
 };
 
 QString TestForm5::work(const QString& relative) const
 {
-    const QString base = root_->filePath(QStringLiteral("work"));
+    const QString base = workspace_->path(QStringLiteral("work"));
     return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
 }
 
 QString TestForm5::drive(const QString& relative) const
 {
-    const QString base = root_->filePath(QStringLiteral("stick"));
+    const QString base = workspace_->path(QStringLiteral("stick"));
     return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
 }
 
@@ -111,45 +132,26 @@ void TestForm5::writeSettings(const QByteArray& content) const
     file.write(content);
 }
 
-void TestForm5::makeFile(const QString& path) const
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("BM");
-}
-
 void TestForm5::init()
 {
-    root_ = std::make_unique<QTemporaryDir>();
-    config_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+    workspace_ = std::make_unique<support::Workspace>();
+    config_ = std::make_unique<ConfigHome>();
     for (const char* name : {"a.bmp", "B.BMP", "c.txt", "notes", ".hidden.bmp", "Zeta.Bmp"})
-        makeFile(work(QString::fromLatin1(name)));
-    QDir().mkpath(work(QStringLiteral("sub")));
-    QDir().mkpath(work(QStringLiteral(".secret")));
+        workspace_->makeFile(work(QString::fromLatin1(name)), "BM");
+    workspace_->makeFolder(work(QStringLiteral("sub")));
+    workspace_->makeFolder(work(QStringLiteral(".secret")));
     for (const char* name : {"SUN.BMP", "PICS/SUN.BMP", "PICS/MOON.BMP", "A/B/X.BMP", "My Pics ä;=/Sönne;=1.bmp"})
-        makeFile(drive(QString::fromUtf8(name)));
+        workspace_->makeFile(drive(QString::fromUtf8(name)), "BM");
 
-    savedWorkingFolder_ = QDir::currentPath();
-    QDir::setCurrent(work());
+    workspace_->enter(work());
     // Two drives: the system's root, and a stick that the tests own.
-    const std::string stick = drive().toStdString();
-    platform::setVolumeSource([stick] {
-        return std::vector<platform::Volume>{{"/", ""}, {stick, "STICK"}};
-    });
-    messages_.clear();
-    platform::setMessageBoxHandler(
-        [this](const std::string& prompt, const std::string& title) { messages_.emplace_back(prompt, title); });
+    workspace_->setDrives({{"/", ""}, {drive().toStdString(), "STICK"}});
 }
 
 void TestForm5::cleanup()
 {
-    platform::setMessageBoxHandler({});
-    platform::setVolumeSource({});
-    QDir::setCurrent(savedWorkingFolder_);
     config_.reset();
-    root_.reset();
+    workspace_.reset();
 }
 
 void TestForm5::windowAsDesigned()
@@ -210,18 +212,7 @@ void TestForm5::controlsAsDesigned()
     QFETCH(bool, visible);
     DialogRun run;
     vortisk::Form5& f = run.form;
-    const std::vector<std::pair<QString, platform::Control*>> controls = {
-        {"Command4", &f.Command4}, {"Command3", &f.Command3}, {"Command5", &f.Command5}, {"Command6", &f.Command6},
-        {"Command1", &f.Command1}, {"Command2", &f.Command2}, {"Label1", &f.Label1},     {"Text1", &f.Text1},
-        {"File1", &f.File1},       {"Dir1", &f.Dir1},         {"Combo1", &f.Combo1},     {"Drive1", &f.Drive1},
-        {"Frame3", &f.Frame3},     {"Label10", &f.Label10},   {"Label11", &f.Label11},   {"Text3", &f.Text3},
-        {"Frame4", &f.Frame4},     {"Label12", &f.Label12},   {"Label14", &f.Label14},   {"Label13", &f.Label13},
-        {"Combo2", &f.Combo2}};
-    platform::Control* control = nullptr;
-    for (const auto& [controlName, c] : controls) {
-        if (controlName == name)
-            control = c;
-    }
+    platform::Control* control = controlNamed(f, name);
     QVERIFY(control);
     QCOMPARE(QRectF(control->left(), control->top(), control->width(), control->height()), QRectF(twips));
     const QRect pixels(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
@@ -285,16 +276,13 @@ void TestForm5::tabOrderSkipsHiddenControls()
     if (pictureView)
         press(f.Command3);
     buttonOf(f.Command1)->setFocus();
-    const std::vector<std::pair<QString, platform::Control*>> named = {
-        {"Command1", &f.Command1}, {"Command2", &f.Command2}, {"Command3", &f.Command3}, {"Command4", &f.Command4},
-        {"Command5", &f.Command5}, {"Command6", &f.Command6}, {"Dir1", &f.Dir1},         {"Drive1", &f.Drive1},
-        {"File1", &f.File1},       {"Combo1", &f.Combo1},     {"Text1", &f.Text1}};
     QStringList seen;
     for (qsizetype i = 0; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
         QString name = QStringLiteral("?");
-        for (const auto& [controlName, control] : named) {
+        // Containers come before what they hold, so the innermost control names the focus.
+        for (const auto& [controlName, control] : namedControls(f)) {
             if (focus && (focus == control->widget() || control->widget()->isAncestorOf(focus)))
                 name = controlName;
         }
@@ -477,7 +465,7 @@ void TestForm5::loadStoredPath()
             listed << QString::fromStdString(f.File1.list(i));
         QCOMPARE(listed, files);
     }
-    QVERIFY(messages_.empty());
+    QVERIFY(workspace_->messages.empty());
 }
 
 void TestForm5::views_data()
@@ -515,11 +503,10 @@ void TestForm5::views()
                                                         : &f.Command6;
         press(*button);
     }
-    const std::vector<std::pair<QString, platform::Control*>> group = {
-        {"Frame3", &f.Frame3}, {"Frame4", &f.Frame4}, {"Label1", &f.Label1}, {"Text1", &f.Text1},
-        {"File1", &f.File1},   {"Dir1", &f.Dir1},     {"Drive1", &f.Drive1}, {"Combo1", &f.Combo1}};
     const QStringList expected = visible.split(' ', Qt::SkipEmptyParts);
-    for (const auto& [name, control] : group) {
+    for (const QString& name : {"Frame3", "Frame4", "Label1", "Text1", "File1", "Dir1", "Drive1", "Combo1"}) {
+        platform::Control* control = controlNamed(f, name);
+        QVERIFY(control);
         QCOMPARE(control->visible(), expected.contains(name));
         QCOMPARE(control->widget()->isVisible(), expected.contains(name));
     }
@@ -649,12 +636,12 @@ void TestForm5::changingTheDriveShowsItsCurrentFolder()
     QCOMPARE(run.globals.SelectedDrive, std::string("/"));
     QCOMPARE(QString::fromStdString(f.Dir1.path()), work());
     QCOMPARE(QString::fromStdString(f.File1.path()), work());
-    QVERIFY(messages_.empty());
+    QVERIFY(workspace_->messages.empty());
 }
 
 void TestForm5::unreadableDriveGoesBack()
 {
-    const std::string gone = root_->filePath("gone").toStdString();
+    const std::string gone = workspace_->path("gone").toStdString();
     const std::string stick = drive().toStdString();
     platform::setVolumeSource([gone, stick] {
         return std::vector<platform::Volume>{{"/", ""}, {gone, "CD"}, {stick, "STICK"}};
@@ -665,9 +652,9 @@ void TestForm5::unreadableDriveGoesBack()
     QVERIFY(f.Dir1.setPath(work("sub").toStdString()));
     auto* drives = qobject_cast<QComboBox*>(f.Drive1.widget());
     QVERIFY(chooseEntry(drives, 1));
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(messages_[0].first).contains(QString::fromStdString(gone)));
-    QCOMPARE(messages_[0].second, std::string("SCRNSAVE :vortisk"));
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(workspace_->messages[0].first).contains(QString::fromStdString(gone)));
+    QCOMPARE(workspace_->messages[0].second, std::string("SCRNSAVE :vortisk"));
     QCOMPARE(f.Drive1.drive(), std::string("/"));
     QCOMPARE(drives->currentIndex(), 0);
     QCOMPARE(QString::fromStdString(f.Dir1.path()), work("sub"));
@@ -684,8 +671,8 @@ void TestForm5::unreadableFolderStays()
     auto* folders = qobject_cast<QAbstractItemView*>(f.Dir1.widget());
     QVERIFY(QDir(work("sub")).removeRecursively());
     QVERIFY(doubleClickEntry(folders, "sub"));
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(messages_[0].first).contains(work("sub")));
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(workspace_->messages[0].first).contains(work("sub")));
     QCOMPARE(QString::fromStdString(f.Dir1.path()), work());
     QCOMPARE(QString::fromStdString(f.File1.path()), work());
 }
@@ -785,14 +772,14 @@ void TestForm5::extentCheck()
     typeInto(editOf(run.form.Combo2), typed);
     press(run.form.Command4);
     if (message.isEmpty()) {
-        QVERIFY(messages_.empty());
+        QVERIFY(workspace_->messages.empty());
         QVERIFY(run.program.ended());
         QCOMPARE(settingsBytes(), "[Screensaver.vortisk]\ntype=Expand&ing\nSpeed= 20\nExtent=" + saved + "\n");
         return;
     }
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(messages_[0].first), message);
-    QCOMPARE(messages_[0].second, std::string("SCRNSAVE :vortisk"));
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(workspace_->messages[0].first), message);
+    QCOMPARE(workspace_->messages[0].second, std::string("SCRNSAVE :vortisk"));
     QVERIFY(!run.program.ended());
     QVERIFY(run.form.loaded());
     QCOMPARE(run.form.Combo2.text(), loaded);
@@ -835,7 +822,7 @@ void TestForm5::saveWritesTheKeysInOrder()
     press(f.Command6);
     typeInto(editOf(f.Combo2), "2.5");
     press(f.Command4);
-    QVERIFY(messages_.empty());
+    QVERIFY(workspace_->messages.empty());
     QVERIFY(run.program.ended());
     QCOMPARE(run.globals.Extent, 2.5f);
     QCOMPARE(settingsBytes(), after.replace("@", work("Zeta.Bmp").toUtf8()));
@@ -875,18 +862,18 @@ void TestForm5::exitWritesNothing()
 void TestForm5::failedSaveKeepsTheDialogOpen()
 {
     // A regular file where the settings folder should be: the folder cannot be made.
-    const QString blocker = root_->filePath("not-a-folder");
-    makeFile(blocker);
-    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+    const QString blocker = workspace_->path("not-a-folder");
+    workspace_->makeFile(blocker, "BM");
+    config_->pointAt(QFile::encodeName(blocker));
     DialogRun run;
     press(run.form.Command6);
     typeInto(editOf(run.form.Combo2), "3");
     press(run.form.Command4);
-    QCOMPARE(messages_.size(), std::size_t(1));
-    const QString prompt = QString::fromStdString(messages_[0].first);
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    const QString prompt = QString::fromStdString(workspace_->messages[0].first);
     QVERIFY2(prompt.contains(blocker + "/vortisk.ini"), qPrintable(prompt));
     QVERIFY2(prompt.contains('\n') && prompt.section('\n', 1).size() > 0, qPrintable(prompt));
-    QCOMPARE(messages_[0].second, std::string("SCRNSAVE :vortisk"));
+    QCOMPARE(workspace_->messages[0].second, std::string("SCRNSAVE :vortisk"));
     QVERIFY(!run.program.ended());
     QVERIFY(run.form.widget()->isVisible());
     QCOMPARE(run.globals.Extent, 4.0f);
