@@ -52,12 +52,12 @@ void PictureWidget::updateOpacity()
 {
     // A widget that covers all of its pixels spares the window from painting
     // its background underneath on every step.
-    const PictureData* data = control_.picture().data();
+    const PictureData* pictureData = control_.picture().data();
     const QRect area = pictureArea();
     bool opaque = false;
-    if (data && !data->image.isNull() && !data->image.hasAlphaChannel() && !area.isEmpty()) {
+    if (pictureData && !pictureData->image.isNull() && !pictureData->image.hasAlphaChannel() && !area.isEmpty()) {
         opaque = control_.stretch()
-            || (data->image.width() >= area.width() && data->image.height() >= area.height());
+            || (pictureData->image.width() >= area.width() && pictureData->image.height() >= area.height());
     }
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
         setAttribute(Qt::WA_OpaquePaintEvent, opaque);
@@ -75,11 +75,11 @@ void PictureWidget::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::black);
         painter.drawRect(outside.adjusted(1, 1, -2, -2));
     }
-    const PictureData* data = control_.picture().data();
+    const PictureData* pictureData = control_.picture().data();
     const QRect area = pictureArea();
-    if (!data || data->image.isNull() || area.isEmpty())
+    if (!pictureData || pictureData->image.isNull() || area.isEmpty())
         return;
-    const QImage& image = data->image;
+    const QImage& image = pictureData->image;
     if (control_.stretch()) {
         drawScaled(painter, image, area, dirty & area);
         return;

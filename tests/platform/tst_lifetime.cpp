@@ -4,7 +4,7 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/Window.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

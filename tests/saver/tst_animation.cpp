@@ -1,6 +1,6 @@
 #include "SaverRun.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "startup/MousePointer.h"
 
 #include <QMouseEvent>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/qt/PictureData.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "SaverRun.h"
 
-#include <QtTest>
+#include <QTest>
 
 class PictureGeometryTest : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "settings_dialog/PicturePath.h"
 #include "settings_dialog/SpeedEntry.h"
 
-#include <QtTest>
+#include <QTest>
 
 class DialogValuesTest : public QObject {
     Q_OBJECT

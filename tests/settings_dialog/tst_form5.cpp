@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <string>
 #include <utility>
@@ -504,7 +504,7 @@ void TestForm5::views()
         press(*button);
     }
     const QStringList expected = visible.split(' ', Qt::SkipEmptyParts);
-    for (const QString& name : {"Frame3", "Frame4", "Label1", "Text1", "File1", "Dir1", "Drive1", "Combo1"}) {
+    for (const QString& name : QStringList{"Frame3", "Frame4", "Label1", "Text1", "File1", "Dir1", "Drive1", "Combo1"}) {
         platform::Control* control = controlNamed(f, name);
         QVERIFY(control);
         QCOMPARE(control->visible(), expected.contains(name));

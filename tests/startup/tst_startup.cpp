@@ -5,7 +5,7 @@
 #include "startup/Main.h"
 #include "startup/MousePointer.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
