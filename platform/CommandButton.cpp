@@ -1,8 +1,7 @@
 #include "platform/CommandButton.h"
 
+#include "platform/qt/PushButton.h"
 #include "platform/qt/QtConversions.h"
-
-#include <QPushButton>
 
 namespace platform {
 
@@ -10,9 +9,7 @@ CommandButton::~CommandButton() = default;
 
 QWidget* CommandButton::createWidget(QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    auto* button = new PushButton(parent);
     QObject::connect(button, &QPushButton::clicked, button, [this] { raiseClick(); });
     return button;
 }

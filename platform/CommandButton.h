@@ -8,7 +8,8 @@
 namespace platform {
 
 // A push button. The letter after "&" in the caption is its access key
-// (Alt with that letter presses it); it is never the default or cancel button.
+// (Alt with that letter presses it); Space and Enter press the focused button,
+// and a pressed button takes the focus. It is never the default or cancel button.
 class CommandButton : public Control {
 public:
     using Control::Control;

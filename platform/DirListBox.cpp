@@ -134,6 +134,11 @@ void DirListBox::entryOpened(const std::string& folder)
     setPath(folder);
 }
 
+bool DirListBox::canShow(const std::string& path)
+{
+    return folderProblem(cleanFolderPath(path)).empty();
+}
+
 int DirListBox::listCount()
 {
     ensureListed();

@@ -23,6 +23,8 @@ public:
     const std::string& path() const { return path_; }
     // False, and nothing changes, when the folder cannot be shown.
     bool setPath(const std::string& path);
+    // Whether setPath would take the folder.
+    static bool canShow(const std::string& path);
 
     // The subfolders, as full paths.
     int listCount();

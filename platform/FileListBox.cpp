@@ -2,10 +2,10 @@
 
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
+#include "platform/qt/FileListView.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/ShowWatcher.h"
 
-#include <QListView>
 #include <QStringListModel>
 
 namespace platform {
@@ -20,15 +20,19 @@ FileListBox::~FileListBox() = default;
 
 QWidget* FileListBox::createWidget(QWidget* parent)
 {
-    auto* view = new QListView(parent);
+    auto* view = new FileListView(parent, [this](int row) { entryClicked(row); });
     auto* model = new QStringListModel(view);
     view->setModel(model);
     // Thousands of names: one row height for all, laid out once.
     view->setUniformItemSizes(true);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [this](const QModelIndex& current) { entrySelected(current.isValid() ? current.row() : -1); });
+    // The selection, not the current entry: the focus arriving by Tab makes the
+    // first entry current, to show the focus there, and selects nothing.
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this, view] {
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        entrySelected(selected.isEmpty() ? -1 : selected.first().row());
+    });
     QObject::connect(view, &QListView::doubleClicked, view,
                      [this](const QModelIndex& index) { entryDoubleClicked(index.row()); });
     new ShowWatcher(view, [this] {
@@ -62,7 +66,7 @@ void FileListBox::invalidate()
 
 void FileListBox::fillView()
 {
-    auto* view = static_cast<QListView*>(widget());
+    auto* view = static_cast<FileListView*>(widget());
     ensureListed();
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(names_.size()));
@@ -115,7 +119,7 @@ void FileListBox::setListIndex(int index)
     ensureListed();
     if (index < -1 || index >= static_cast<int>(names_.size()))
         return;
-    auto* view = static_cast<QListView*>(widget());
+    auto* view = static_cast<FileListView*>(widget());
     if (view && !viewStale_) {
         // The view tells entrySelected, which raises Click.
         view->setCurrentIndex(index < 0 ? QModelIndex() : view->model()->index(index, 0));
@@ -129,7 +133,21 @@ void FileListBox::entrySelected(int index)
     if (filling_ || index == listIndex_)
         return;
     listIndex_ = index;
-    if (index >= 0 && acceptsEvents() && onClick)
+    if (index >= 0)
+        raiseClick();
+}
+
+void FileListBox::entryClicked(int index)
+{
+    if (filling_ || index < 0)
+        return;
+    listIndex_ = index;
+    raiseClick();
+}
+
+void FileListBox::raiseClick()
+{
+    if (acceptsEvents() && onClick)
         onClick();
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 
 // The file list: the names of the files in Path that match Pattern (see
 // FilePattern), hidden entries left out, sorted without regard to case. Click
-// follows the selection of an entry (mouse or arrow keys); DblClick follows a
+// follows the selection of an entry (mouse or arrow keys) and every click on an
+// entry, the selected one too, never the focus arriving; DblClick follows a
 // double click, after the Click of its first click.
 class FileListBox : public Control {
 public:
@@ -34,8 +35,10 @@ public:
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
-    // Platform side: the user selected or double-clicked an entry.
+    // Platform side: the user selected an entry, clicked one (a new one or
+    // the selected one), or double-clicked one.
     void entrySelected(int index);
+    void entryClicked(int index);
     void entryDoubleClicked(int index);
 
 protected:
@@ -46,6 +49,7 @@ private:
     void ensureListed();
     void invalidate();
     void fillView();
+    void raiseClick();
 
     std::string path_;
     std::string pattern_ = "*.*";

@@ -4,7 +4,10 @@
 #include "platform/qt/QtConversions.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSpacerItem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +22,54 @@ MessageBoxHandler& handler()
     return current;
 }
 
+// The window the box belongs to: the active one, or else the program's visible window.
+QWidget* ownerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Wide enough that its frame shows the whole title: title bars draw it bold, and
+// beside it the window's icon and the close button, each about a line high.
+void widenForTitle(QMessageBox& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        box.layout()->addItem(spacer);
+}
+
 void showModal(const std::string& prompt, const std::string& title)
 {
     if (Program* program = Program::instance())
         program->ensureGui();
-    QMessageBox box(QMessageBox::NoIcon, toQString(title), toQString(prompt), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    const QPointer<QWidget> owner = ownerWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    // A dialog frame with the close command alone, as the program's own dialog.
+    QMessageBox box(QMessageBox::NoIcon, toQString(title), toQString(prompt), QMessageBox::Ok, owner,
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    widenForTitle(box);
     box.exec();
+    // Without a window manager nobody gives the keyboard back: the owner takes it
+    // again, with the focus on the control that had it.
+    if (owner && owner->isVisible()) {
+        owner->activateWindow();
+        if (focus && focus->window() == owner)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace

@@ -175,11 +175,15 @@ void Window::move(float left, float top, float width, float height)
 
 void Window::applyProperties()
 {
-    Qt::WindowFlags flags = Qt::Window;
-    if (borderStyle_ == BorderStyle::None)
-        flags |= Qt::FramelessWindowHint;
-    else
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags;
+    if (borderStyle_ == BorderStyle::None) {
+        flags = Qt::Window | Qt::FramelessWindowHint;
+    } else {
+        // The fixed double border is the dialog frame: window managers then offer
+        // the close command alone, as the design has it.
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+              | Qt::WindowCloseButtonHint;
+    }
     widget_->setWindowFlags(flags);
     widget_->setWindowTitle(toQString(caption_));
     if (font_)

@@ -146,10 +146,12 @@ void Form5::Form_Load()
 
     const std::string file = ReadSetting(KeyFileRead);
     if (!file.empty()) {
-        // A drive or folder that is gone leaves the lists where they are.
-        Drive1.setDrive(file);
-        if (const auto folder = FolderOfPicturePath(file))
+        // A drive or folder that is gone leaves the lists, and the current drive, where they are.
+        const auto folder = FolderOfPicturePath(file);
+        if (folder && platform::DirListBox::canShow(*folder)) {
+            Drive1.setDrive(file);
             Dir1.setPath(*folder);
+        }
         Text1.setText(file);
         globals_.PictureFile = Text1.text();
     }
