@@ -17,16 +17,21 @@
 #include "platform/Volume.h"
 #include "platform/Window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,17 +105,22 @@ private slots:
     void noEventsBeforeLoad();
     void buttonCaptionAndClick_data();
     void buttonCaptionAndClick();
+    void keysOnTheFocusedButton_data();
+    void keysOnTheFocusedButton();
     void frameHoldsItsChildren();
     void comboChangeAndClick();
     void simpleComboHasNoButton();
     void fileListFillsWhenShown();
     void fileListClickAndDoubleClick();
+    void fileListFocusChoosesNothing_data();
+    void fileListFocusChoosesNothing();
     void fileListRefusesMissingFolder();
     void bigFolderFillsInOneGo();
     void folderListShowsAncestorsThenSubfolders();
     void folderListOpensOnDoubleClick();
     void driveListShowsVolumes();
     void messageBoxGoesToTheHandler();
+    void messageBoxFitsItsTitleAndGivesTheFocusBack();
 
 private:
     std::unique_ptr<support::Workspace> workspace_;
@@ -189,9 +199,45 @@ void DialogControlsTest::buttonCaptionAndClick()
     QCOMPARE(run.window.log, std::vector<std::string>{"Click"});
     QCOMPARE(QKeySequence::mnemonic(button->text()), key ? QKeySequence(Qt::ALT | Qt::Key(key)) : QKeySequence());
     if (key) {
+        // The access key presses the button, and the button takes the focus from the text box.
+        run.window.Edit.widget()->setFocus();
         QTest::keyClick(run.window.widget(), Qt::Key(key), Qt::AltModifier);
         QTRY_COMPARE(run.window.log.size(), std::size_t(2));
+        QCOMPARE(QApplication::focusWidget(), button);
     }
+}
+
+void DialogControlsTest::keysOnTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+}
+
+void DialogControlsTest::keysOnTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    ControlsRun run;
+    run.window.Show();
+    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
+    auto* button = qobject_cast<QPushButton*>(run.window.Button.widget());
+    auto* edit = qobject_cast<QLineEdit*>(run.window.Edit.widget());
+    run.window.log.clear();
+    // In a text box the key presses no button.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(std::count(run.window.log.begin(), run.window.log.end(), "Click"), 0);
+    run.window.log.clear();
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(run.window.log, std::vector<std::string>(std::size_t(clicks), "Click"));
 }
 
 void DialogControlsTest::frameHoldsItsChildren()
@@ -298,7 +344,13 @@ void DialogControlsTest::fileListClickAndDoubleClick()
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Up);
     files.setListIndex(2);
-    QCOMPARE(log, (std::vector<std::string>{"FileClick b.bmp", "FileDblClick", "FileClick A.BMP", "FileClick x.txt"}));
+    // The entry that is selected already clicks again; a double click on it is one Click, then DblClick.
+    const QPoint third = view->visualRect(rowNamed(view, "x.txt")).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third);
+    QCOMPARE(log, (std::vector<std::string>{"FileClick b.bmp", "FileDblClick", "FileClick A.BMP", "FileClick x.txt",
+                                            "FileClick x.txt", "FileClick x.txt", "FileDblClick"}));
     QCOMPARE(files.listIndex(), 2);
     QCOMPARE(view->currentIndex().row(), 2);
     // Hidden and shown again, it keeps its entry.
@@ -306,6 +358,44 @@ void DialogControlsTest::fileListClickAndDoubleClick()
     files.setVisible(true);
     QCOMPARE(view->currentIndex().row(), 2);
     QCOMPARE(files.listIndex(), 2);
+}
+
+void DialogControlsTest::fileListFocusChoosesNothing_data()
+{
+    // What follows the focus arriving by Tab: "" nothing, or a key that selects an entry.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("focus alone") << 0 << "";
+    QTest::newRow("Space selects the focused entry") << int(Qt::Key_Space) << "A.BMP";
+    QTest::newRow("Down selects the next one") << int(Qt::Key_Down) << "b.bmp";
+    QTest::newRow("End selects the last one") << int(Qt::Key_End) << "x.txt";
+    QTest::newRow("Enter selects none") << int(Qt::Key_Return) << "";
+}
+
+void DialogControlsTest::fileListFocusChoosesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(QString, clicked);
+    ControlsRun run;
+    run.window.Show();
+    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
+    platform::FileListBox& files = run.window.Files;
+    auto* view = qobject_cast<QListView*>(files.widget());
+    run.window.log.clear();
+    view->setFocus(Qt::TabFocusReason);
+    QVERIFY(view->hasFocus());
+    // The focus rectangle shows on the first entry, and nothing is selected.
+    QCOMPARE(view->currentIndex().row(), 0);
+    QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
+    if (key)
+        QTest::keyClick(view, Qt::Key(key));
+    if (clicked.isEmpty()) {
+        QVERIFY(run.window.log.empty());
+        QCOMPARE(files.listIndex(), -1);
+        return;
+    }
+    QCOMPARE(run.window.log, std::vector<std::string>{"FileClick " + clicked.toStdString()});
+    QCOMPARE(QString::fromStdString(files.list(files.listIndex())), clicked);
 }
 
 void DialogControlsTest::fileListRefusesMissingFolder()
@@ -427,6 +517,53 @@ void DialogControlsTest::messageBoxGoesToTheHandler()
     platform::MsgBox("Extent is Too much");
     QCOMPARE(workspace_->messages.size(), std::size_t(1));
     QCOMPARE(workspace_->messages[0], std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
+}
+
+void DialogControlsTest::messageBoxFitsItsTitleAndGivesTheFocusBack()
+{
+    platform::setMessageBoxHandler({});
+    ControlsRun run;
+    run.window.Show();
+    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
+    QWidget* edit = run.window.Edit.widget();
+    edit->setFocus();
+    QString title;
+    int width = 0;
+    Qt::WindowFlags flags;
+    bool hadTheKeyboard = false;
+    // Answers the box as a user would, once it is up and has the keyboard.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, edit, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+            return;
+        answer.stop();
+        hadTheKeyboard = true;
+        title = box->windowTitle();
+        width = box->width();
+        flags = box->windowFlags();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    answer.start(10);
+    // A box that never gets the keyboard is closed all the same, and the test fails.
+    QTimer::singleShot(5000, edit, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    platform::MsgBox("Extent is Too much");
+    QCOMPARE(title, QStringLiteral("SCRNSAVE :vortisk"));
+    QVERIFY(hadTheKeyboard);
+    // Title bars draw their text bold, beside the window's icon and at least its close button.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
+    QVERIFY2(width >= needed, qPrintable(QString::number(width) + " < " + QString::number(needed)));
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QTRY_COMPARE(QApplication::activeWindow(), run.window.widget());
+    QCOMPARE(QApplication::focusWidget(), edit);
 }
 
 QTEST_MAIN(DialogControlsTest)

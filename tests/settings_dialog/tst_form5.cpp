@@ -59,6 +59,7 @@ private slots:
     void focusStartsOnTheModeButton();
     void tabOrderSkipsHiddenControls_data();
     void tabOrderSkipsHiddenControls();
+    void noDefaultOrCancelButton_data();
     void noDefaultOrCancelButton();
     void accessKeysPressTheirButtons_data();
     void accessKeysPressTheirButtons();
@@ -165,6 +166,7 @@ void TestForm5::windowAsDesigned()
     QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(window->windowType(), Qt::Dialog);
     QCOMPARE(window->font().bold(), true);
     QCOMPARE(window->font().pointSizeF(), 8.25);
     QCOMPARE(window->palette().color(QPalette::WindowText), QColor(255, 255, 255));
@@ -256,20 +258,26 @@ void TestForm5::focusStartsOnTheModeButton()
 
 void TestForm5::tabOrderSkipsHiddenControls_data()
 {
+    // The focus passing through the file list chooses nothing: "stored" is the picture loaded, "" for none.
     QTest::addColumn<bool>("pictureView");
+    QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("buttons only") << false
+    const QStringList pictureOrder{"Command2", "Command3", "Dir1",     "Drive1",   "File1",   "Combo1",
+                                   "Text1",    "Command4", "Command5", "Command6", "Command1"};
+    QTest::newRow("buttons only") << false << ""
                                   << QStringList{"Command2", "Command3", "Command4", "Command5", "Command6", "Command1"};
-    QTest::newRow("picture lists shown")
-        << true
-        << QStringList{"Command2", "Command3", "Dir1",     "Drive1",   "File1",   "Combo1",
-                       "Text1",    "Command4", "Command5", "Command6", "Command1"};
+    QTest::newRow("picture lists shown") << true << "" << pictureOrder;
+    QTest::newRow("picture lists shown, stored picture") << true << "PICS/SUN.BMP" << pictureOrder;
 }
 
 void TestForm5::tabOrderSkipsHiddenControls()
 {
     QFETCH(bool, pictureView);
+    QFETCH(QString, stored);
     QFETCH(QStringList, order);
+    const QString picture = stored.isEmpty() ? QString() : drive(stored);
+    if (!picture.isEmpty())
+        QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "File", picture.toStdString(), "vortisk.ini"));
     DialogRun run;
     vortisk::Form5& f = run.form;
     QVERIFY(QTest::qWaitForWindowActive(f.widget()));
@@ -289,40 +297,103 @@ void TestForm5::tabOrderSkipsHiddenControls()
         seen << name;
     }
     QCOMPARE(seen, order);
+    QCOMPARE(QString::fromStdString(run.globals.PictureFile), picture);
+    QCOMPARE(QString::fromStdString(f.Text1.text()), picture);
+    QCOMPARE(f.File1.listIndex(), -1);
+    QVERIFY(viewOf(f.File1)->selectionModel()->selectedIndexes().isEmpty());
+}
+
+void TestForm5::noDefaultOrCancelButton_data()
+{
+    // "focus": the control that has the focus, in the view that shows it; "does": what the key did.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("does");
+    QTest::newRow("Enter on the mode button") << "Command1" << int(Qt::Key_Return) << "Mov&ing";
+    QTest::newRow("keypad Enter on the mode button") << "Command1" << int(Qt::Key_Enter) << "Mov&ing";
+    QTest::newRow("Space on the mode button") << "Command1" << int(Qt::Key_Space) << "Mov&ing";
+    QTest::newRow("Escape on the mode button") << "Command1" << int(Qt::Key_Escape) << "nothing";
+    QTest::newRow("Enter on Ok") << "Command4" << int(Qt::Key_Return) << "saved";
+    QTest::newRow("Escape on Ok") << "Command4" << int(Qt::Key_Escape) << "nothing";
+    QTest::newRow("Enter on Exit") << "Command2" << int(Qt::Key_Return) << "ended";
+    QTest::newRow("Enter in the speed box") << "Text3" << int(Qt::Key_Return) << "nothing";
+    QTest::newRow("Enter in the extent box") << "Combo2" << int(Qt::Key_Return) << "nothing";
+    QTest::newRow("Escape in the extent box") << "Combo2" << int(Qt::Key_Escape) << "nothing";
+    QTest::newRow("Enter in the path box") << "Text1" << int(Qt::Key_Return) << "nothing";
+    QTest::newRow("Enter in the pattern box") << "Combo1" << int(Qt::Key_Return) << "nothing";
+    QTest::newRow("Enter in the file list") << "File1" << int(Qt::Key_Return) << "nothing";
+    QTest::newRow("keypad Enter in the file list") << "File1" << int(Qt::Key_Enter) << "nothing";
 }
 
 void TestForm5::noDefaultOrCancelButton()
 {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, does);
     DialogRun run;
     vortisk::Form5& f = run.form;
+    QVERIFY(QTest::qWaitForWindowActive(f.widget()));
     for (platform::CommandButton* button : {&f.Command1, &f.Command2, &f.Command3, &f.Command4, &f.Command5, &f.Command6}) {
         QVERIFY(!buttonOf(*button)->isDefault());
         QVERIFY(!buttonOf(*button)->autoDefault());
     }
-    // Enter and Escape on the focused mode button do nothing.
-    QTest::keyClick(buttonOf(f.Command1), Qt::Key_Return);
-    QTest::keyClick(buttonOf(f.Command1), Qt::Key_Escape);
-    QCOMPARE(f.Command1.caption(), std::string("Expand&ing"));
-    QVERIFY(!run.program.ended());
+    platform::Control* control = controlNamed(f, focus);
+    QVERIFY(control);
+    if (focus == "Text3")
+        press(f.Command5);
+    else if (focus == "Combo2")
+        press(f.Command6);
+    else if (focus == "Text1" || focus == "Combo1" || focus == "File1")
+        press(f.Command3);
+    if (focus == "File1")
+        QVERIFY(clickEntry(viewOf(f.File1), "B.BMP"));
+    control->widget()->setFocus(Qt::TabFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused == control->widget() || control->widget()->isAncestorOf(focused));
+    const std::string picture = run.globals.PictureFile;
+    const std::string caption3 = f.Command3.caption();
+
+    QTest::keyClick(focused, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (does == "saved") {
+        QVERIFY(run.program.ended());
+        QCOMPARE(settingsBytes(), QByteArray("[Screensaver.vortisk]\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n"));
+        return;
+    }
     QCOMPARE(settingsBytes(), QByteArray("(no file)"));
+    if (does == "ended") {
+        QVERIFY(run.program.ended());
+        return;
+    }
+    QVERIFY(!run.program.ended());
+    QCOMPARE(QString::fromStdString(f.Command1.caption()), does == "nothing" ? QStringLiteral("Expand&ing") : does);
+    // The view stays as it was, with the focus where it was.
+    QVERIFY(control->widget()->isVisible());
+    QCOMPARE(f.Command3.caption(), caption3);
+    QCOMPARE(run.globals.PictureFile, picture);
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void TestForm5::accessKeysPressTheirButtons_data()
 {
+    // "pressed": the button that then has the focus; "then": the control one Tab further ("" when the run ended).
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("shows");
-    QTest::newRow("Alt+P speed panel") << int(Qt::Key_P) << "Frame3";
-    QTest::newRow("Alt+S extent panel") << int(Qt::Key_S) << "Frame4";
-    QTest::newRow("Alt+R picture lists") << int(Qt::Key_R) << "File1";
-    QTest::newRow("Alt+I mode") << int(Qt::Key_I) << "Mov&ing";
-    QTest::newRow("Alt+X exit") << int(Qt::Key_X) << "ended";
-    QTest::newRow("Alt+O save") << int(Qt::Key_O) << "saved";
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("Alt+P speed panel") << int(Qt::Key_P) << "Frame3" << "Command5" << "Command6";
+    QTest::newRow("Alt+S extent panel") << int(Qt::Key_S) << "Frame4" << "Command6" << "Combo2";
+    QTest::newRow("Alt+R picture lists") << int(Qt::Key_R) << "File1" << "Command3" << "Dir1";
+    QTest::newRow("Alt+I mode") << int(Qt::Key_I) << "Mov&ing" << "Command1" << "Command2";
+    QTest::newRow("Alt+X exit") << int(Qt::Key_X) << "ended" << "" << "";
+    QTest::newRow("Alt+O save") << int(Qt::Key_O) << "saved" << "" << "";
 }
 
 void TestForm5::accessKeysPressTheirButtons()
 {
     QFETCH(int, key);
     QFETCH(QString, shows);
+    QFETCH(QString, pressed);
+    QFETCH(QString, then);
     DialogRun run;
     vortisk::Form5& f = run.form;
     QVERIFY(QTest::qWaitForWindowActive(f.widget()));
@@ -342,6 +413,14 @@ void TestForm5::accessKeysPressTheirButtons()
         QTRY_COMPARE(settingsBytes(), QByteArray("[Screensaver.vortisk]\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n"));
     if (shows != "saved")
         QCOMPARE(settingsBytes(), QByteArray("(no file)"));
+    if (pressed.isEmpty())
+        return;
+    // The pressed button has the focus, so the next Tab goes on from there.
+    QCOMPARE(QApplication::focusWidget(), controlNamed(f, pressed)->widget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* next = controlNamed(f, then)->widget();
+    QVERIFY(focus == next || next->isAncestorOf(focus));
 }
 
 void TestForm5::loadWithoutSettingsFile()
@@ -422,23 +501,27 @@ void TestForm5::loadStoredValues()
 void TestForm5::loadStoredPath_data()
 {
     // "@stick" stands for the stick's root, "@work" for the working folder; files "*": not compared.
+    // "current": the program's working folder afterwards (the current folder of the current drive).
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("driveShown");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current");
     const QStringList working{"a.bmp", "B.BMP", "Zeta.Bmp"};
-    QTest::newRow("root of a drive") << "@stick/SUN.BMP" << "@stick" << "@stick [STICK]" << QStringList{"SUN.BMP"};
+    QTest::newRow("root of a drive") << "@stick/SUN.BMP" << "@stick" << "@stick [STICK]" << QStringList{"SUN.BMP"}
+                                     << "@stick";
     QTest::newRow("sub-folder") << "@stick/PICS/SUN.BMP" << "@stick/PICS" << "@stick [STICK]"
-                                << QStringList{"MOON.BMP", "SUN.BMP"};
-    QTest::newRow("several levels") << "@stick/A/B/X.BMP" << "@stick/A/B" << "@stick [STICK]" << QStringList{"X.BMP"};
+                                << QStringList{"MOON.BMP", "SUN.BMP"} << "@stick";
+    QTest::newRow("several levels") << "@stick/A/B/X.BMP" << "@stick/A/B" << "@stick [STICK]" << QStringList{"X.BMP"}
+                                    << "@stick";
     QTest::newRow("blanks, letters, ; and =") << "@stick/My Pics ä;=/Sönne;=1.bmp" << "@stick/My Pics ä;="
-                                              << "@stick [STICK]" << QStringList{"Sönne;=1.bmp"};
-    QTest::newRow("folder gone, other drive") << "@stick/GONE/X.BMP" << "@stick" << "@stick [STICK]"
-                                              << QStringList{"SUN.BMP"};
-    QTest::newRow("folder gone, same drive") << "@work/gone/X.BMP" << "@work" << "/" << working;
-    QTest::newRow("no separator") << "SUN.BMP" << "@work" << "/" << working;
-    QTest::newRow("old desktop path") << "C:\\PICS\\SUN.BMP" << "@work" << "/" << working;
-    QTest::newRow("the real root") << "/vortisk-test-none.bmp" << "/" << "/" << QStringList{"*"};
+                                              << "@stick [STICK]" << QStringList{"Sönne;=1.bmp"} << "@stick";
+    QTest::newRow("folder gone, other drive") << "@stick/GONE/X.BMP" << "@work" << "/" << working << "@work";
+    QTest::newRow("folder gone, same drive") << "@work/gone/X.BMP" << "@work" << "/" << working << "@work";
+    QTest::newRow("a file for a folder") << "@stick/SUN.BMP/X.BMP" << "@work" << "/" << working << "@work";
+    QTest::newRow("no separator") << "SUN.BMP" << "@work" << "/" << working << "@work";
+    QTest::newRow("old desktop path") << "C:\\PICS\\SUN.BMP" << "@work" << "/" << working << "@work";
+    QTest::newRow("the real root") << "/vortisk-test-none.bmp" << "/" << "/" << QStringList{"*"} << "@work";
 }
 
 void TestForm5::loadStoredPath()
@@ -447,6 +530,7 @@ void TestForm5::loadStoredPath()
     QFETCH(QString, folder);
     QFETCH(QString, driveShown);
     QFETCH(QStringList, files);
+    QFETCH(QString, current);
     const auto place = [this](QString text) {
         return text.replace("@stick", drive()).replace("@work", work());
     };
@@ -465,6 +549,7 @@ void TestForm5::loadStoredPath()
             listed << QString::fromStdString(f.File1.list(i));
         QCOMPARE(listed, files);
     }
+    QCOMPARE(QDir::currentPath(), place(current));
     QVERIFY(workspace_->messages.empty());
 }
 
@@ -611,6 +696,10 @@ void TestForm5::typingInThePathBoxChangesNothingSaved()
     typeInto(editOf(f.Text1), "/somewhere/else.bmp");
     QCOMPARE(f.Text1.text(), std::string("/somewhere/else.bmp"));
     QCOMPARE(QString::fromStdString(run.globals.PictureFile), work("a.bmp"));
+    // A click on the file that is still selected puts its path back.
+    QVERIFY(clickEntry(viewOf(f.File1), "a.bmp"));
+    QCOMPARE(QString::fromStdString(f.Text1.text()), work("a.bmp"));
+    typeInto(editOf(f.Text1), "/somewhere/else.bmp");
     press(f.Command4);
     QCOMPARE(settingsBytes(), "[Screensaver.vortisk]\nFile=" + work("a.bmp").toUtf8()
                                   + "\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n");
