@@ -7,7 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
-          xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib)
+          xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
+          openbox fontconfig)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

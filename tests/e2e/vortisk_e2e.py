@@ -78,6 +78,51 @@ class XServer:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True)
 
+    def window_property(self, window, name):
+        """A window's property as a list of values (atom names for atoms), None when it has none."""
+        if isinstance(window, int):
+            window = self.display.create_resource_object("window", window)
+        try:
+            prop = window.get_full_property(self.display.intern_atom(name), X.AnyPropertyType)
+        except (error.BadWindow, error.BadDrawable):
+            return None
+        if prop is None:
+            return None
+        if prop.property_type == self.display.intern_atom("ATOM"):
+            return [self.display.get_atom_name(atom) for atom in prop.value]
+        return list(prop.value)
+
+    def input_focus(self):
+        """The id of the window that has the keyboard (0 for none, 1 for the window under the pointer)."""
+        focus = self.display.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
+
+
+class WindowManager:
+    """openbox on a test's own X server, with the configuration Debian ships."""
+
+    CONFIG = "/etc/xdg/openbox/rc.xml"
+
+    def __init__(self, server):
+        self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", self.CONFIG],
+                                        env={**os.environ, "DISPLAY": server.name},
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: server.window_property(server.root, "_NET_SUPPORTING_WM_CHECK"), 20):
+            self.close()
+            raise RuntimeError("openbox did not start")
+
+    def title_font(self):
+        """The family, size in points and weight openbox draws the active window's title in."""
+        import xml.etree.ElementTree as ElementTree
+        ns = {"ob": "http://openbox.org/3.4/rc"}
+        font = ElementTree.parse(self.CONFIG).getroot().find("ob:theme/ob:font[@place='ActiveWindow']", ns)
+        return (font.findtext("ob:name", "sans", ns), float(font.findtext("ob:size", "8", ns)),
+                font.findtext("ob:weight", "normal", ns))
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
 
 class Run:
     """One start of the real program with its own settings and lock folders."""
