@@ -34,8 +34,9 @@ QWidget* ownerWindow()
     return nullptr;
 }
 
-// Wide enough that its frame shows the whole title: title bars draw it bold, and
-// beside it the window's icon and the close button, each about a line high.
+// Wide enough that its frame shows the whole title: title bars draw it bold,
+// beside the window's icon and up to three buttons (some window managers draw
+// minimize and maximize whatever the window allows), each about a line high.
 void widenForTitle(QMessageBox& box)
 {
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
