@@ -9,7 +9,8 @@ namespace platform {
 CoverWindow::CoverWindow(Window& standsFor, const ScreenArea& area) : standsFor_(standsFor)
 {
     setBorderStyle(BorderStyle::None);
-    setBackColor(0);
+    setRole(Role::Cover);
+    standsFor_.addBackColorFollower(*this);
     move(area.left, area.top, area.width, area.height);
 
     onClick = [this] {
@@ -32,6 +33,11 @@ CoverWindow::CoverWindow(Window& standsFor, const ScreenArea& area) : standsFor_
         if (standsFor_.acceptsEvents() && standsFor_.onMouseMove)
             standsFor_.onMouseMove(button, shift, x + offsetX(), y + offsetY());
     };
+}
+
+CoverWindow::~CoverWindow()
+{
+    standsFor_.removeBackColorFollower(*this);
 }
 
 float CoverWindow::offsetX() const

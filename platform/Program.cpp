@@ -2,6 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "platform/x11/DisplayCheck.h"
+#include "platform/x11/PointerHiding.h"
+#include "platform/x11/ScreenOwnership.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,6 +12,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -25,6 +30,9 @@ Program::Program(std::string argumentText, bool previousInstance, Clock& clock)
 
 Program::~Program()
 {
+    screenOwnership_.reset();
+    if (pointerHiddenEverywhere_)
+        x11::setPointerHidden(false);
     if (blankPointerApplied_ && QGuiApplication::instance())
         QGuiApplication::restoreOverrideCursor();
     currentProgram = nullptr;
@@ -47,6 +55,8 @@ void Program::end()
         return;
     ended_ = true;
     clock_.stopAll();
+    if (screenOwnership_)
+        screenOwnership_->release();
     // Copy: closing a window changes the list.
     const auto windows = loadedWindows_;
     for (Window* window : windows)
@@ -68,6 +78,9 @@ void Program::applyPointer()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     const bool wantBlank = cursorCounter_ < 0;
+    if (wantBlank != pointerHiddenEverywhere_ && x11::setPointerHidden(wantBlank))
+        pointerHiddenEverywhere_ = wantBlank;
+    // Over the program's own windows also where the server cannot hide it.
     if (wantBlank == blankPointerApplied_)
         return;
     if (wantBlank)
@@ -80,6 +93,11 @@ void Program::applyPointer()
 void Program::ensureGui()
 {
     if (!QCoreApplication::instance()) {
+        const std::string problem = x11::displayProblem();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::exit(1);
+        }
         // The toolkit sees no arguments: the program alone decides what they mean.
         static int argc = 1;
         static char name[] = "vortisk";
@@ -90,6 +108,8 @@ void Program::ensureGui()
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vortisk/vortisk.ico")));
     }
+    if (!screenOwnership_)
+        screenOwnership_ = std::make_unique<x11::ScreenOwnership>();
     applyPointer();
 }
 

@@ -10,6 +10,9 @@ namespace platform {
 
 class Clock;
 class Window;
+namespace x11 {
+class ScreenOwnership;
+}
 
 // One run of the program: its command line, the previous-copy flag, its clock,
 // the pointer counter and its lifetime. Exactly one exists at a time.
@@ -42,7 +45,8 @@ public:
     // Told once when the run ends (the program leaves its event loop here).
     std::function<void()> onEnd;
 
-    // The program's own pointer counter; below 0 every window shows a blank pointer.
+    // The program's own pointer counter; below 0 the pointer is hidden over the whole
+    // display, and every window of the program shows a blank pointer as well.
     std::int16_t showCursor(bool show);
     std::int16_t cursorCounter() const { return cursorCounter_; }
     bool pointerHidden() const { return cursorCounter_ < 0; }
@@ -58,6 +62,8 @@ public:
     void windowLoaded(Window& window);
     void windowUnloaded(Window& window);
     bool hasLoadedWindows() const { return !loadedWindows_.empty(); }
+    // The hold of a saver run on the screen; null before the toolkit starts.
+    x11::ScreenOwnership* screenOwnership() { return screenOwnership_.get(); }
 
 private:
     void applyPointer();
@@ -68,6 +74,8 @@ private:
     bool ended_ = false;
     std::int16_t cursorCounter_ = 0;
     bool blankPointerApplied_ = false;
+    bool pointerHiddenEverywhere_ = false;
+    std::unique_ptr<x11::ScreenOwnership> screenOwnership_;
     std::vector<Window*> loadedWindows_;
 };
 

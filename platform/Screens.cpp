@@ -13,10 +13,13 @@ std::vector<ScreenArea> otherScreens()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return areas;
     const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return areas;
+    const QPoint origin = primary->geometry().topLeft();
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen == primary)
             continue;
-        const QRect g = screen->geometry();
+        const QRect g = screen->geometry().translated(-origin);
         areas.push_back({twipsFromPixels(g.x()), twipsFromPixels(g.y()), twipsFromPixels(g.width()),
                          twipsFromPixels(g.height())});
     }

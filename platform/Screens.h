@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// A screen's rectangle on the desktop, in twips.
+// A screen's rectangle in twips, from the primary screen's top-left corner (so
+// negative for a screen left of or above it).
 struct ScreenArea {
     float left = 0;
     float top = 0;

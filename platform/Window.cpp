@@ -6,6 +6,7 @@
 #include "platform/Timer.h"
 #include "platform/Twips.h"
 #include "platform/qt/WindowWidget.h"
+#include "platform/x11/ScreenOwnership.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,23 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// Twips on the screen count from the primary screen's top-left corner, where the
+// old desktop always had its origin.
+QPoint desktopOrigin()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().topLeft() : QPoint();
+}
+
+bool unmanaged(Window::Role role)
+{
+    return role == Window::Role::Saver || role == Window::Role::Cover;
+}
+
+} // namespace
 
 Window::Window() = default;
 
@@ -47,11 +65,36 @@ void Window::Show()
     if (!loaded_ || program.ended())
         return;
     applyGeometry();
-    if (windowState_ == WindowState::Maximized)
+    x11::ScreenOwnership* ownership = program.screenOwnership();
+    if (role_ == Role::Splash && ownership && !widget_->isVisible())
+        ownership->leaveOutOfTaskList(*widget_);
+    // No window manager places an unmanaged window: its geometry is all there is.
+    if (windowState_ == WindowState::Maximized && !unmanaged(role_))
         widget_->showFullScreen();
     else
         widget_->show();
     widget_->activateWindow();
+    ownScreen();
+}
+
+void Window::ownScreen()
+{
+    x11::ScreenOwnership* ownership = Program::current().screenOwnership();
+    if (!ownership || role_ == Role::Ordinary)
+        return;
+    if (unmanaged(role_))
+        ownership->keepAbove(*widget_);
+    if (role_ != Role::Cover)
+        ownership->holdInput(*widget_);
+}
+
+void Window::hideWidget()
+{
+    if (!widget_)
+        return;
+    if (Program* program = Program::instance(); program && program->screenOwnership())
+        program->screenOwnership()->forget(*widget_);
+    widget_->hide();
 }
 
 void Window::load()
@@ -60,9 +103,10 @@ void Window::load()
     program.ensureGui();
     widget_ = std::make_unique<WindowWidget>(*this);
     if (windowState_ == WindowState::Maximized) {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        left_ = twipsFromPixels(screen.x());
-        top_ = twipsFromPixels(screen.y());
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize screen = primary ? primary->geometry().size() : QSize();
+        left_ = 0;
+        top_ = 0;
         width_ = twipsFromPixels(screen.width());
         height_ = twipsFromPixels(screen.height());
     }
@@ -103,8 +147,7 @@ void Window::Unload()
 void Window::closeAtEnd()
 {
     loaded_ = false;
-    if (widget_)
-        widget_->hide();
+    hideWidget();
 }
 
 void Window::closeWidget()
@@ -112,7 +155,7 @@ void Window::closeWidget()
     for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
         (*control)->unrealize();
     if (widget_) {
-        widget_->hide();
+        hideWidget();
         // The widget may be inside one of its own events: let Qt delete it later.
         widget_.release()->deleteLater();
     }
@@ -130,6 +173,19 @@ void Window::setBackColor(std::uint32_t color)
     backColor_ = color;
     if (widget_)
         widget_->update();
+    for (Window* follower : backColorFollowers_)
+        follower->setBackColor(color);
+}
+
+void Window::addBackColorFollower(Window& follower)
+{
+    backColorFollowers_.push_back(&follower);
+    follower.setBackColor(backColor_);
+}
+
+void Window::removeBackColorFollower(Window& follower)
+{
+    std::erase(backColorFollowers_, &follower);
 }
 
 void Window::setForeColor(std::uint32_t color)
@@ -163,6 +219,11 @@ void Window::setWindowState(WindowState state)
     windowState_ = state;
 }
 
+void Window::setRole(Role role)
+{
+    role_ = role;
+}
+
 void Window::move(float left, float top, float width, float height)
 {
     left_ = left;
@@ -177,13 +238,15 @@ void Window::applyProperties()
 {
     Qt::WindowFlags flags;
     if (borderStyle_ == BorderStyle::None) {
-        flags = Qt::Window | Qt::FramelessWindowHint;
+        flags = (role_ == Role::Splash ? Qt::SplashScreen : Qt::Window) | Qt::FramelessWindowHint;
     } else {
         // The fixed double border is the dialog frame: window managers then offer
         // the close command alone, as the design has it.
         flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowCloseButtonHint;
     }
+    if (unmanaged(role_))
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
     widget_->setWindowFlags(flags);
     widget_->setWindowTitle(toQString(caption_));
     if (font_)
@@ -194,8 +257,9 @@ void Window::applyProperties()
 
 void Window::applyGeometry()
 {
-    const QRect pixels(pixelsFromTwips(left_), pixelsFromTwips(top_), pixelsFromTwips(width_),
-                       pixelsFromTwips(height_));
+    const QPoint origin = desktopOrigin();
+    const QRect pixels(origin.x() + pixelsFromTwips(left_), origin.y() + pixelsFromTwips(top_),
+                       pixelsFromTwips(width_), pixelsFromTwips(height_));
     if (borderStyle_ == BorderStyle::None) {
         widget_->setGeometry(pixels);
     } else {

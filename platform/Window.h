@@ -23,6 +23,10 @@ class Window {
 public:
     enum class BorderStyle { None, FixedDouble };
     enum class WindowState { Normal, Maximized };
+    // How the desktop treats the window. A splash has no decoration and no task-list
+    // entry and holds the keyboard and the pointer; a saver window also stands, unmanaged,
+    // above every other window; a cover stands above like it but leaves the input to it.
+    enum class Role { Ordinary, Splash, Saver, Cover };
 
     Window();
     virtual ~Window();
@@ -44,6 +48,7 @@ public:
     void setFont(const Font& font);
     void setBorderStyle(BorderStyle style);
     void setWindowState(WindowState state);
+    void setRole(Role role);
 
     // The client area, in twips on the screen.
     float left() const { return left_; }
@@ -71,6 +76,9 @@ public:
     bool acceptsEvents() const;
     // Gives the widget keyboard focus order among the window's controls.
     void setTabOrder(const std::vector<Control*>& order);
+    // The follower takes this window's background colour now and whenever it changes.
+    void addBackColorFollower(Window& follower);
+    void removeBackColorFollower(Window& follower);
 
 private:
     friend class WindowWidget;
@@ -79,6 +87,8 @@ private:
     void applyForeColor();
     void applyGeometry();
     void closeWidget();
+    void hideWidget();
+    void ownScreen();
 
     std::string caption_;
     std::uint32_t backColor_ = SystemColor::ButtonFace;
@@ -86,12 +96,14 @@ private:
     std::unique_ptr<Font> font_;
     BorderStyle borderStyle_ = BorderStyle::FixedDouble;
     WindowState windowState_ = WindowState::Normal;
+    Role role_ = Role::Ordinary;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool loaded_ = false;
     std::unique_ptr<WindowWidget> widget_;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
     std::vector<Control*> tabOrder_;
+    std::vector<Window*> backColorFollowers_;
 };
 
 } // namespace platform

@@ -55,6 +55,7 @@ Form1::Form1(Globals& globals) : globals_(globals)
 {
     setBorderStyle(BorderStyle::None);
     setWindowState(WindowState::Maximized);
+    setRole(Role::Saver);
     setBackColor(0);
     setCaption("Form1");
     Image1.setPicture(platform::ResourcePicture("flower.bmp"));

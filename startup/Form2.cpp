@@ -13,6 +13,7 @@ const char* const designFont = "Times New Roman";
 Form2::Form2(platform::Window& Form1) : Form1_(Form1)
 {
     setBorderStyle(BorderStyle::None);
+    setRole(Role::Splash);
     move(1095, 1515, 6720, 4230);
 
     Label(0).move(240, 120, 6255, 495);

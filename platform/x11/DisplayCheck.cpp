@@ -1,0 +1,37 @@
+#include "platform/x11/DisplayCheck.h"
+
+#ifdef VORTISK_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string_view>
+#endif
+
+namespace platform::x11 {
+
+std::string displayProblem()
+{
+#ifdef VORTISK_HAVE_XCB
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen && *chosen && !std::string_view(chosen).starts_with("xcb"))
+        return {};
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland)
+            return "vortisk: cannot open a display: DISPLAY is not set, and the saver needs X "
+                   "(XWayland) beside the Wayland display";
+        return "vortisk: cannot open a display: DISPLAY is not set";
+    }
+    xcb_connection_t* probe = xcb_connect(display, nullptr);
+    const bool failed = xcb_connection_has_error(probe) != 0;
+    xcb_disconnect(probe);
+    if (failed)
+        return std::string("vortisk: cannot open the X display \"") + display + "\"";
+    if (!chosen || !*chosen)
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+#endif
+    return {};
+}
+
+} // namespace platform::x11

@@ -1,0 +1,248 @@
+#include "platform/x11/ScreenOwnership.h"
+
+#include "platform/x11/XcbAccess.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#ifdef VORTISK_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace platform::x11 {
+
+namespace {
+
+// Another client may hold a grab for a moment (a menu, a drag, a button pressed on
+// its window) and a managed window is viewable only once the window manager has
+// mapped it: retry quickly at first, then now and then for the rest of the run.
+constexpr int QuickRetryMs = 100;
+constexpr int QuickRetries = 30;
+constexpr int SlowRetryMs = 1000;
+
+#ifdef VORTISK_HAVE_XCB
+std::uint32_t windowId(const QWidget& widget)
+{
+    return static_cast<std::uint32_t>(widget.winId());
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return result;
+}
+
+// Each grab request answers with a status; only success counts.
+template <typename Reply>
+bool succeeded(Reply* reply)
+{
+    const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return ok;
+}
+#endif
+
+} // namespace
+
+ScreenOwnership::ScreenOwnership() : connection_(xcbConnection())
+{
+    roots_ = rootWindows(connection_);
+    retry_.setSingleShot(true);
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { grab(); });
+    if (connection_)
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ScreenOwnership::~ScreenOwnership()
+{
+    release();
+    if (connection_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void ScreenOwnership::leaveOutOfTaskList([[maybe_unused]] QWidget& window)
+{
+#ifdef VORTISK_HAVE_XCB
+    if (!connection_)
+        return;
+    // The toolkit keeps states found on a window that is not mapped yet.
+    const xcb_atom_t states[] = {atom(connection_, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 atom(connection_, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, windowId(window), atom(connection_, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(connection_);
+#endif
+}
+
+void ScreenOwnership::holdInput(QWidget& window)
+{
+    if (released_ || !connection_)
+        return;
+    inputWindow_ = &window;
+    retries_ = 0;
+    grab();
+}
+
+void ScreenOwnership::keepAbove(QWidget& window)
+{
+    if (released_ || !connection_)
+        return;
+    if (std::find(kept_.begin(), kept_.end(), &window) == kept_.end())
+        kept_.push_back(&window);
+    watchRoots();
+    raiseKept();
+}
+
+void ScreenOwnership::forget(QWidget& window)
+{
+    std::erase_if(kept_, [&window](const QPointer<QWidget>& kept) { return kept == &window || !kept; });
+    if (inputWindow_ == &window) {
+        // The server would drop the grabs with the window anyway; say so at once.
+        inputWindow_ = nullptr;
+        retry_.stop();
+        ungrab();
+    }
+}
+
+void ScreenOwnership::release()
+{
+    if (released_)
+        return;
+    released_ = true;
+    retry_.stop();
+    inputWindow_ = nullptr;
+    kept_.clear();
+    ungrab();
+#ifdef VORTISK_HAVE_XCB
+    if (connection_ && watching_) {
+        for (std::size_t i = 0; i < roots_.size(); ++i)
+            xcb_change_window_attributes(connection_, roots_[i], XCB_CW_EVENT_MASK, &rootMasks_[i]);
+        xcb_flush(connection_);
+    }
+#endif
+    watching_ = false;
+}
+
+void ScreenOwnership::grab()
+{
+#ifdef VORTISK_HAVE_XCB
+    if (released_ || !connection_ || !inputWindow_)
+        return;
+    const std::uint32_t window = windowId(*inputWindow_);
+    // Owner events: our own windows get their input as usual, the rest of the
+    // screen's goes to the holding window.
+    const auto keyboard = xcb_grab_keyboard(connection_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC);
+    constexpr std::uint16_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+        | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    const auto pointer = xcb_grab_pointer(connection_, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    const bool keyboardHeld = succeeded(xcb_grab_keyboard_reply(connection_, keyboard, nullptr));
+    const bool pointerHeld = succeeded(xcb_grab_pointer_reply(connection_, pointer, nullptr));
+    if (keyboardHeld && pointerHeld)
+        return;
+    ++retries_;
+    retry_.start(retries_ <= QuickRetries ? QuickRetryMs : SlowRetryMs);
+#endif
+}
+
+void ScreenOwnership::ungrab()
+{
+#ifdef VORTISK_HAVE_XCB
+    if (!connection_)
+        return;
+    // Only our own grabs can be let go: the server ignores these for another client's.
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+#endif
+}
+
+void ScreenOwnership::watchRoots()
+{
+#ifdef VORTISK_HAVE_XCB
+    if (watching_)
+        return;
+    watching_ = true;
+    rootMasks_.clear();
+    for (std::uint32_t root : roots_) {
+        // Added to what the toolkit already listens to on the root, not in its place.
+        auto* attributes = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root),
+                                                           nullptr);
+        const std::uint32_t mask = attributes ? attributes->your_event_mask : 0;
+        std::free(attributes);
+        rootMasks_.push_back(mask);
+        const std::uint32_t watched = mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &watched);
+    }
+    xcb_flush(connection_);
+#endif
+}
+
+void ScreenOwnership::raiseKept()
+{
+#ifdef VORTISK_HAVE_XCB
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const QPointer<QWidget>& window : kept_) {
+        if (window)
+            xcb_configure_window(connection_, windowId(*window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    xcb_flush(connection_);
+#endif
+}
+
+bool ScreenOwnership::isKept(std::uint32_t window) const
+{
+#ifdef VORTISK_HAVE_XCB
+    return std::any_of(kept_.begin(), kept_.end(),
+                       [window](const QPointer<QWidget>& kept) { return kept && windowId(*kept) == window; });
+#else
+    return false;
+#endif
+}
+
+bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, [[maybe_unused]] void* message, qintptr*)
+{
+#ifdef VORTISK_HAVE_XCB
+    if (released_ || kept_.empty() || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    std::uint32_t parent = XCB_NONE;
+    std::uint32_t window = XCB_NONE;
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        parent = map->event;
+        window = map->window;
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        parent = configure->event;
+        window = configure->window;
+        break;
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto* circulate = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
+        parent = circulate->event;
+        window = circulate->window;
+        break;
+    }
+    default:
+        return false;
+    }
+    // Another top-level window appeared or was restacked, maybe above ours.
+    if (std::find(roots_.begin(), roots_.end(), parent) != roots_.end() && !isKept(window))
+        raiseKept();
+#endif
+    return false;
+}
+
+} // namespace platform::x11

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace platform::x11 {
+
+// A saver run owns the screen as an X screen saver does: its windows stand above
+// every other window and it holds the keyboard and the pointer, so all input
+// reaches it whatever the window manager or another program does. Off X it does
+// nothing; the window flags alone then keep the saver on top where they can.
+class ScreenOwnership final : public QAbstractNativeEventFilter {
+public:
+    ScreenOwnership();
+    ~ScreenOwnership() override;
+    ScreenOwnership(const ScreenOwnership&) = delete;
+    ScreenOwnership& operator=(const ScreenOwnership&) = delete;
+
+    // Before the window is first shown: no entry in task lists or pagers.
+    void leaveOutOfTaskList(QWidget& window);
+    // After the window is shown: the keyboard and the pointer go to it from now on.
+    void holdInput(QWidget& window);
+    // After the window is shown: raised again whenever another window comes above it.
+    void keepAbove(QWidget& window);
+    // Before the window hides: it neither holds the input nor stays above any more.
+    void forget(QWidget& window);
+    // Lets go of the keyboard and the pointer and stops raising, for good.
+    void release();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void grab();
+    void ungrab();
+    void watchRoots();
+    void raiseKept();
+    bool isKept(std::uint32_t window) const;
+
+    xcb_connection_t* connection_;
+    std::vector<std::uint32_t> roots_;
+    std::vector<std::uint32_t> rootMasks_;
+    bool watching_ = false;
+    bool released_ = false;
+    QPointer<QWidget> inputWindow_;
+    std::vector<QPointer<QWidget>> kept_;
+    int retries_ = 0;
+    QTimer retry_;
+};
+
+} // namespace platform::x11
