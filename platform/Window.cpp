@@ -2,6 +2,7 @@
 
 #include "platform/Control.h"
 #include "platform/Program.h"
+#include "platform/qt/HeldButtonMoves.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/Timer.h"
 #include "platform/Twips.h"
@@ -79,6 +80,8 @@ void Window::Show()
 
 void Window::ownScreen()
 {
+    if (unmanaged(role_) && !widget_->findChild<HeldButtonMoves*>(QString(), Qt::FindDirectChildrenOnly))
+        new HeldButtonMoves(*widget_);
     x11::ScreenOwnership* ownership = Program::current().screenOwnership();
     if (!ownership || role_ == Role::Ordinary)
         return;

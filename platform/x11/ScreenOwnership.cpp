@@ -39,13 +39,12 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return result;
 }
 
-// Each grab request answers with a status; only success counts.
 template <typename Reply>
-bool succeeded(Reply* reply)
+std::uint8_t grabStatus(Reply* reply)
 {
-    const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    const std::uint8_t status = reply ? reply->status : XCB_GRAB_STATUS_FROZEN;
     std::free(reply);
-    return ok;
+    return status;
 }
 #endif
 
@@ -135,7 +134,25 @@ void ScreenOwnership::grab()
 #ifdef VORTISK_HAVE_XCB
     if (released_ || !connection_ || !inputWindow_)
         return;
-    const std::uint32_t window = windowId(*inputWindow_);
+    const GrabStatus status = grabOn(windowId(*inputWindow_));
+    if (status.keyboard == XCB_GRAB_STATUS_SUCCESS && status.pointer == XCB_GRAB_STATUS_SUCCESS) {
+        retry_.stop();
+        return;
+    }
+    // Until the window manager has mapped the window, the root holds the input for
+    // it, so that nothing pressed meanwhile goes to another program.
+    if ((status.keyboard == XCB_GRAB_STATUS_NOT_VIEWABLE || status.pointer == XCB_GRAB_STATUS_NOT_VIEWABLE)
+        && !roots_.empty())
+        grabOn(roots_.front());
+    ++retries_;
+    retry_.start(retries_ <= QuickRetries ? QuickRetryMs : SlowRetryMs);
+#endif
+}
+
+ScreenOwnership::GrabStatus ScreenOwnership::grabOn([[maybe_unused]] std::uint32_t window)
+{
+    GrabStatus status;
+#ifdef VORTISK_HAVE_XCB
     // Owner events: our own windows get their input as usual, the rest of the
     // screen's goes to the holding window.
     const auto keyboard = xcb_grab_keyboard(connection_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
@@ -144,13 +161,10 @@ void ScreenOwnership::grab()
         | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
     const auto pointer = xcb_grab_pointer(connection_, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC,
                                           XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    const bool keyboardHeld = succeeded(xcb_grab_keyboard_reply(connection_, keyboard, nullptr));
-    const bool pointerHeld = succeeded(xcb_grab_pointer_reply(connection_, pointer, nullptr));
-    if (keyboardHeld && pointerHeld)
-        return;
-    ++retries_;
-    retry_.start(retries_ <= QuickRetries ? QuickRetryMs : SlowRetryMs);
+    status.keyboard = grabStatus(xcb_grab_keyboard_reply(connection_, keyboard, nullptr));
+    status.pointer = grabStatus(xcb_grab_pointer_reply(connection_, pointer, nullptr));
 #endif
+    return status;
 }
 
 void ScreenOwnership::ungrab()
@@ -211,9 +225,16 @@ bool ScreenOwnership::isKept(std::uint32_t window) const
 bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, [[maybe_unused]] void* message, qintptr*)
 {
 #ifdef VORTISK_HAVE_XCB
-    if (released_ || kept_.empty() || eventType != "xcb_generic_event_t")
+    if (released_ || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && retry_.isActive() && inputWindow_
+        && reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == windowId(*inputWindow_)) {
+        // Viewable now: the window takes the input over from the root.
+        grab();
+    }
+    if (kept_.empty())
+        return false;
     std::uint32_t parent = XCB_NONE;
     std::uint32_t window = XCB_NONE;
     switch (event->response_type & 0x7f) {

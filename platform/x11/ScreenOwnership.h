@@ -37,7 +37,12 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    struct GrabStatus {
+        std::uint8_t keyboard = 0xff;
+        std::uint8_t pointer = 0xff;
+    };
     void grab();
+    GrabStatus grabOn(std::uint32_t window);
     void ungrab();
     void watchRoots();
     void raiseKept();

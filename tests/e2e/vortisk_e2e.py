@@ -3,6 +3,7 @@ screenshots and the pointer as the X server sees them."""
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -14,11 +15,14 @@ from Xlib.ext import xfixes  # noqa: F401  (registers the extension methods)
 class XServer:
     """An Xvfb of its own, so tests can run side by side."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, framebuffer=False):
         read_fd, write_fd = os.pipe()
+        # With a framebuffer file the screen can be read as shown, pointer included.
+        self.fbdir = tempfile.mkdtemp(prefix="vortisk-fb-") if framebuffer else None
+        extra = ["-fbdir", self.fbdir] if self.fbdir else []
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-dpi", "96"],
+             "-nolisten", "tcp", "-dpi", "96", *extra],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -38,6 +42,8 @@ class XServer:
         self.display.close()
         self.process.terminate()
         self.process.wait(timeout=10)
+        if self.fbdir:
+            shutil.rmtree(self.fbdir, ignore_errors=True)
 
     def pixels(self, x=0, y=0, width=None, height=None):
         """The screen's pixels as rows of (r, g, b)."""
@@ -61,6 +67,32 @@ class XServer:
         """True when the cursor the server shows has no visible pixel."""
         image = self.display.xfixes_get_cursor_image(self.root)
         return all((argb >> 24) == 0 for argb in image.cursor_image)
+
+    def give_root_a_pointer(self):
+        """A visible arrow over the desktop, as a desktop session sets one (the
+        server's own root pointer is blank)."""
+        font = self.display.open_font("cursor")
+        arrow = font.create_glyph_cursor(font, 68, 69, (0, 0, 0), (65535, 65535, 65535))
+        self.root.change_attributes(cursor=arrow)
+        self.display.sync()
+
+    def pointer_drawn(self):
+        """True when the pointer is drawn on the screen where it stands: the
+        framebuffer around it differs from what the server reads back, which
+        leaves the pointer out. Needs framebuffer=True."""
+        pointer = self.root.query_pointer()
+        geometry = self.root.get_geometry()
+        x0, y0 = max(pointer.root_x - 32, 0), max(pointer.root_y - 32, 0)
+        x1, y1 = min(pointer.root_x + 32, geometry.width), min(pointer.root_y + 32, geometry.height)
+        shown = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF).data
+        with open(os.path.join(self.fbdir, "Xvfb_screen0"), "rb") as dump:
+            data = dump.read()
+        fields = struct.unpack(">25I", data[:100])
+        header, bytes_per_line, colours = fields[0], fields[12], fields[19]
+        start = header + 12 * colours
+        drawn = b"".join(data[start + y * bytes_per_line + x0 * 4:start + y * bytes_per_line + x1 * 4]
+                         for y in range(y0, y1))
+        return drawn != shown
 
     def top_windows(self):
         """Mapped top-level windows as (x, y, width, height)."""
@@ -170,3 +202,25 @@ def wait_until(condition, timeout, step=0.05):
             return True
         time.sleep(step)
     return condition()
+
+
+class Openbox:
+    """The openbox window manager on a server, ready once it has announced itself."""
+
+    def __init__(self, server):
+        self.home = tempfile.mkdtemp(prefix="vortisk-wm-")
+        env = {**os.environ, "DISPLAY": server.name, "HOME": self.home, "XDG_CONFIG_HOME": self.home}
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check = server.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+        def announced():
+            return server.root.get_full_property(check, X.AnyPropertyType) is not None
+        if not wait_until(announced, 20):
+            self.close()
+            raise RuntimeError("openbox did not start")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.home, ignore_errors=True)
