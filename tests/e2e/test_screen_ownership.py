@@ -160,7 +160,7 @@ def splash_key_case():
         desktop.server.xdotool("key", "a")
         result["code"] = desktop.run.wait(5)
         result["heard at the end"] = read_new(xev)
-        desktop.close()
+        result["stderr"] = desktop.close()[1]
         return result
     except Exception:
         desktop.close()
@@ -262,7 +262,7 @@ class ScreenOwnershipTest(unittest.TestCase):
         self.assertTrue(seen["heard before"], "the listening program never had the keyboard")
         self.assertTrue(seen["splash"])
         self.assertTrue(seen["running"])
-        self.assertNotIn(b"KeyPress", seen["heard during"])
+        self.assertNotIn(b"KeyPress", seen["heard during"], seen["stderr"])
         self.assertTrue(seen["picture"])
         self.assertEqual(seen["code"], 0)
         self.assertNotIn(b"KeyPress", seen["heard at the end"])

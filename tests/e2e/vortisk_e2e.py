@@ -159,13 +159,18 @@ class WindowManager:
 class Run:
     """One start of the real program with its own settings and lock folders."""
 
-    def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None):
+    def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None, display_env=None):
+        """display_env, when given, replaces the display variables (a None value leaves one unset)."""
         self.own_dirs = []
         self.config_home = config_home or self._tempdir()
         self.runtime_dir = runtime_dir or self._tempdir()
         env = {**os.environ, "DISPLAY": server.name, "XDG_CONFIG_HOME": self.config_home,
                "XDG_RUNTIME_DIR": self.runtime_dir}
         env.pop("QT_QPA_PLATFORM", None)
+        if display_env is not None:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+                env.pop(name, None)
+            env.update({name: value for name, value in display_env.items() if value is not None})
         self.process = subprocess.Popen([os.environ["VORTISK"], *args], env=env, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
