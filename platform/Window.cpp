@@ -69,6 +69,9 @@ void Window::Show()
     x11::ScreenOwnership* ownership = program.screenOwnership();
     if (role_ == Role::Splash && ownership && !widget_->isVisible())
         ownership->leaveOutOfTaskList(*widget_);
+    // The window may be seen before it can take the input itself.
+    if ((role_ == Role::Splash || role_ == Role::Saver) && ownership)
+        ownership->holdInputFromNow();
     // No window manager places an unmanaged window: its geometry is all there is.
     if (windowState_ == WindowState::Maximized && !unmanaged(role_))
         widget_->showFullScreen();

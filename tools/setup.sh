@@ -6,9 +6,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 
-packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
+packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-config
+          libxcb1-dev libxcb-xfixes0-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
-          openbox fontconfig)
+          openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -19,8 +19,8 @@ std::string displayProblem()
     if (!display || !*display) {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (wayland && *wayland)
-            return "vortisk: cannot open a display: DISPLAY is not set, and the saver needs X "
-                   "(XWayland) beside the Wayland display";
+            return "vortisk: cannot open a display: DISPLAY is not set (vortisk runs on X: in a Wayland "
+                   "session through XWayland)";
         return "vortisk: cannot open a display: DISPLAY is not set";
     }
     xcb_connection_t* probe = xcb_connect(display, nullptr);

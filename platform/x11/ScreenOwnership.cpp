@@ -80,6 +80,13 @@ void ScreenOwnership::leaveOutOfTaskList([[maybe_unused]] QWidget& window)
 #endif
 }
 
+void ScreenOwnership::holdInputFromNow()
+{
+    if (released_ || !connection_ || inputWindow_ || roots_.empty())
+        return;
+    grabOn(roots_.front());
+}
+
 void ScreenOwnership::holdInput(QWidget& window)
 {
     if (released_ || !connection_)
@@ -169,6 +176,7 @@ ScreenOwnership::GrabStatus ScreenOwnership::grabOn([[maybe_unused]] std::uint32
 
 void ScreenOwnership::ungrab()
 {
+
 #ifdef VORTISK_HAVE_XCB
     if (!connection_)
         return;

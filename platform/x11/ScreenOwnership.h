@@ -25,6 +25,9 @@ public:
 
     // Before the window is first shown: no entry in task lists or pagers.
     void leaveOutOfTaskList(QWidget& window);
+    // Before a window that will hold the input is first shown: unless the input is
+    // held already, the root holds it meanwhile, so nothing typed goes elsewhere.
+    void holdInputFromNow();
     // After the window is shown: the keyboard and the pointer go to it from now on.
     void holdInput(QWidget& window);
     // After the window is shown: raised again whenever another window comes above it.

@@ -129,8 +129,8 @@ def other_window_case(window_manager):
         raise
 
 
-def splash_key_case():
-    desktop = Desktop(window_manager=True)
+def splash_key_case(window_manager):
+    desktop = Desktop(window_manager)
     try:
         xev = desktop.start_other("xev", "-event", "keyboard", "-name", "listener")
         heard = b""
@@ -139,8 +139,11 @@ def splash_key_case():
             nonlocal heard
             heard += read_new(xev)
             return b"KeyPress" in heard
-        # The window manager gives the new window the focus: a key reaches it.
+        # The window manager gives the new window the focus; without one the focus
+        # follows the pointer, which the user leaves over that window.
         wait_until(lambda: client_window(desktop.server, "listener") is not None, 10)
+        x, y, _, _ = client_window(desktop.server, "listener")
+        desktop.server.xdotool("mousemove", str(x + 10), str(y + 10))
         heard_before = False
         for _ in range(10):
             desktop.server.xdotool("key", "b")
@@ -229,7 +232,8 @@ def held_button_case(window_manager):
 CASES = {
     "other window, openbox": lambda: other_window_case(True),
     "other window, no window manager": lambda: other_window_case(False),
-    "key during splash": splash_key_case,
+    "key during splash, openbox": lambda: splash_key_case(True),
+    "key during splash, no window manager": lambda: splash_key_case(False),
     "pointer, ended by a key": lambda: pointer_case("key"),
     "pointer, killed": lambda: pointer_case("kill"),
     "held button, openbox": lambda: held_button_case(True),
@@ -258,14 +262,16 @@ class ScreenOwnershipTest(unittest.TestCase):
                 self.assertEqual(seen["output"], (b"", b""))
 
     def test_a_key_during_the_splash_ends_nothing_and_reaches_no_one(self):
-        seen = self.results["key during splash"]
-        self.assertTrue(seen["heard before"], "the listening program never had the keyboard")
-        self.assertTrue(seen["splash"])
-        self.assertTrue(seen["running"])
-        self.assertNotIn(b"KeyPress", seen["heard during"], seen["stderr"])
-        self.assertTrue(seen["picture"])
-        self.assertEqual(seen["code"], 0)
-        self.assertNotIn(b"KeyPress", seen["heard at the end"])
+        for name in ("key during splash, openbox", "key during splash, no window manager"):
+            with self.subTest(name):
+                seen = self.results[name]
+                self.assertTrue(seen["heard before"], "the listening program never had the keyboard")
+                self.assertTrue(seen["splash"])
+                self.assertTrue(seen["running"])
+                self.assertNotIn(b"KeyPress", seen["heard during"], seen["stderr"])
+                self.assertTrue(seen["picture"])
+                self.assertEqual(seen["code"], 0)
+                self.assertNotIn(b"KeyPress", seen["heard at the end"])
 
     def test_the_pointer_is_hidden_everywhere_until_the_end(self):
         for name in ("pointer, ended by a key", "pointer, killed"):
