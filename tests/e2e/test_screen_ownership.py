@@ -87,14 +87,28 @@ def client_window(server, name):
                 g = window.get_geometry()
                 at = window.translate_coords(server.root, 0, 0)
                 return (-at.x, -at.y, g.width, g.height)
-            for child in window.query_tree().children:
-                found = search(child)
-                if found:
-                    return found
+            children = window.query_tree().children
         except Exception:  # closed while we looked
             return None
+        for child in children:
+            found = search(child)
+            if found:
+                return found
         return None
     return search(server.root)
+
+
+def wait_for_window(server, name, timeout=10):
+    """The window's rectangle once it is on the screen, or None."""
+    found = []
+
+    def shown():
+        box = client_window(server, name)
+        if box:
+            found.append(box)
+        return bool(found)
+    wait_until(shown, timeout)
+    return found[0] if found else None
 
 
 def colours_in(server, box):
@@ -111,9 +125,8 @@ def other_window_case(window_manager):
         if not desktop.wait_for_picture():
             return {"picture": False}
         desktop.start_other("xmessage", "-name", "other", "-title", "other", "A message from another program")
-        box = None
-        if wait_until(lambda: client_window(desktop.server, "other") is not None, 10):
-            box = client_window(desktop.server, "other")
+        box = wait_for_window(desktop.server, "other")
+        if box:
             time.sleep(1)  # time for the other program to draw, were it on top
         seen = colours_in(desktop.server, box) if box else None
         desktop.server.xdotool("key", "a")
@@ -141,8 +154,7 @@ def splash_key_case(window_manager):
             return b"KeyPress" in heard
         # The window manager gives the new window the focus; without one the focus
         # follows the pointer, which the user leaves over that window.
-        wait_until(lambda: client_window(desktop.server, "listener") is not None, 10)
-        x, y, _, _ = client_window(desktop.server, "listener")
+        x, y, _, _ = wait_for_window(desktop.server, "listener")
         desktop.server.xdotool("mousemove", str(x + 10), str(y + 10))
         heard_before = False
         for _ in range(10):

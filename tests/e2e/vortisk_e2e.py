@@ -221,9 +221,25 @@ class Openbox:
 
         def announced():
             return server.root.get_full_property(check, X.AnyPropertyType) is not None
-        if not wait_until(announced, 20):
+        if not wait_until(announced, 20) or not self._manages_new_windows(server):
             self.close()
             raise RuntimeError("openbox did not start")
+
+    @staticmethod
+    def _manages_new_windows(server):
+        """Waits until a new window gets a frame: the manager announces itself before it
+        handles windows, and one mapped in between may stay unmapped."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            probe = server.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+            probe.map()
+            server.display.sync()
+            framed = wait_until(lambda: probe.query_tree().parent != server.root, 2)
+            probe.destroy()
+            server.display.sync()
+            if framed:
+                return True
+        return False
 
     def close(self):
         self.process.terminate()
