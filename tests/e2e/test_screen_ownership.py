@@ -39,7 +39,7 @@ class Desktop:
         one_colour_bitmap(picture, *PICTURE)
         # Slow steps: the picture stays near the middle while a case looks around it.
         with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=2000\n" % picture)
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=30000\n" % picture)
 
     def start_other(self, *command):
         """Another program of the desktop, its output readable as it comes."""
@@ -256,8 +256,9 @@ CASES = {
 class ScreenOwnershipTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # Each case waits out its own splash: run them side by side.
-        with ThreadPoolExecutor(len(CASES)) as pool:
+        # Each case waits out its own splash: run them side by side, a few at a time
+        # (each has a server, most a window manager as well).
+        with ThreadPoolExecutor(4) as pool:
             futures = {name: pool.submit(case) for name, case in CASES.items()}
             cls.results = {name: future.result() for name, future in futures.items()}
 

@@ -64,7 +64,7 @@ def run_layout(layout, window_manager):
         picture = os.path.join(config, "green.bmp")
         one_colour_bitmap(picture, *PICTURE)
         with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=2000\n" % picture)
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=30000\n" % picture)
         server.xdotool("mousemove", str(primary[0] + 5), str(primary[1] + 5))
         run = Run(server, ["/s"], config_home=config)
         run.own_dirs.append(config)
