@@ -34,7 +34,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
     auto* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return result;
 }
@@ -42,7 +42,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 template <typename Reply>
 std::uint8_t grabStatus(Reply* reply)
 {
-    const std::uint8_t status = reply ? reply->status : XCB_GRAB_STATUS_FROZEN;
+    const std::uint8_t status = reply ? reply->status : std::uint8_t(XCB_GRAB_STATUS_FROZEN);
     std::free(reply);
     return status;
 }

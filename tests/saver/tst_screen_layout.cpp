@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 // Screen positions count from the primary screen's top-left corner, wherever the
 // primary lies on the desktop; the covers of the other screens follow the saver
@@ -81,7 +81,7 @@ private slots:
     void coversTakeTheSaverColourAsItCreeps();
 
 private:
-    QTemporaryDir settings_;
+    ConfigHome settings_;
 };
 
 void ScreenLayoutTest::init()
