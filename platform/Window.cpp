@@ -66,12 +66,7 @@ void Window::Show()
     if (!loaded_ || program.ended())
         return;
     applyGeometry();
-    x11::ScreenOwnership* ownership = program.screenOwnership();
-    if (role_ == Role::Splash && ownership && !widget_->isVisible())
-        ownership->leaveOutOfTaskList(*widget_);
-    // The window may be seen before it can take the input itself.
-    if ((role_ == Role::Splash || role_ == Role::Saver) && ownership)
-        ownership->holdInputFromNow();
+    prepareToOwnScreen();
     // No window manager places an unmanaged window: its geometry is all there is.
     if (windowState_ == WindowState::Maximized && !unmanaged(role_))
         widget_->showFullScreen();
@@ -79,6 +74,18 @@ void Window::Show()
         widget_->show();
     widget_->activateWindow();
     ownScreen();
+}
+
+void Window::prepareToOwnScreen()
+{
+    x11::ScreenOwnership* ownership = Program::current().screenOwnership();
+    if (!ownership)
+        return;
+    if (role_ == Role::Splash && !widget_->isVisible())
+        ownership->leaveOutOfTaskList(*widget_);
+    // The window may be seen before it can take the input itself.
+    if (role_ == Role::Splash || role_ == Role::Saver)
+        ownership->holdInputFromNow();
 }
 
 void Window::ownScreen()

@@ -88,6 +88,7 @@ private:
     void applyGeometry();
     void closeWidget();
     void hideWidget();
+    void prepareToOwnScreen();
     void ownScreen();
 
     std::string caption_;

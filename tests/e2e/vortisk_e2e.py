@@ -24,13 +24,17 @@ class XServer:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-dpi", "96", *extra],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._connect(read_fd, write_fd, "Xvfb")
+
+    def _connect(self, read_fd, write_fd, what):
+        """Reads the display number the server writes once it is ready, and connects."""
         os.close(write_fd)
         number = b""
         with os.fdopen(read_fd, "rb") as pipe:
             while not number.endswith(b"\n"):
                 chunk = pipe.read(1)
                 if not chunk:
-                    raise RuntimeError("Xvfb did not start")
+                    raise RuntimeError(what + " did not start")
                 number += chunk
         self.name = ":" + number.decode().strip()
         self.display = xdisplay.Display(self.name)

@@ -8,9 +8,6 @@ import shutil
 import subprocess
 import tempfile
 
-from Xlib import display as xdisplay
-from Xlib.ext import xfixes  # noqa: F401  (registers the extension methods)
-
 from vortisk_e2e import XServer
 
 CONFIG = """\
@@ -75,20 +72,12 @@ class XorgDummy(XServer):
         command += ["-displayfd", str(write_fd)]
         self.process = subprocess.Popen(command, pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    log = self.log()
-                    self._remove()
-                    raise RuntimeError("Xorg did not start:\n" + log)
-                number += chunk
-        self.name = ":" + number.decode().strip()
-        self.display = xdisplay.Display(self.name)
-        self.root = self.display.screen().root
-        self.display.xfixes_query_version()
+        try:
+            self._connect(read_fd, write_fd, "Xorg")
+        except RuntimeError as failure:
+            log = self.log()
+            self._remove()
+            raise RuntimeError(f"{failure}:\n{log}") from failure
         self.modes = set()
         self.arrange(monitors)
 
