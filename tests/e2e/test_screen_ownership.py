@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Openbox, Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import Run, WindowManager, XServer, wait_until  # noqa: E402
 from test_saver import PICTURE, one_colour_bitmap, picture_box  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
@@ -31,7 +31,7 @@ class Desktop:
 
     def __init__(self, window_manager, framebuffer=False):
         self.server = XServer(WIDTH, HEIGHT, framebuffer=framebuffer)
-        self.wm = Openbox(self.server) if window_manager else None
+        self.wm = WindowManager(self.server) if window_manager else None
         self.others = []
         self.run = None
         self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")

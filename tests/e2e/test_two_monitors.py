@@ -11,7 +11,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Openbox, Run, wait_until  # noqa: E402
+from vortisk_e2e import Run, WindowManager, wait_until  # noqa: E402
 from test_saver import GREEN, PICTURE, one_colour_bitmap  # noqa: E402
 from xorg_dummy import XorgDummy  # noqa: E402
 
@@ -59,7 +59,7 @@ def run_layout(layout, window_manager):
         server.root.clear_area(0, 0, 0, 0)
         server.display.sync()
         if window_manager:
-            wm = Openbox(server)
+            wm = WindowManager(server)
         primary, other = monitor_rects(layout)
         picture = os.path.join(config, "green.bmp")
         one_colour_bitmap(picture, *PICTURE)

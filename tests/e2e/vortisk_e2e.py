@@ -143,9 +143,26 @@ class WindowManager:
         self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", self.CONFIG],
                                         env={**os.environ, "DISPLAY": server.name},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: server.window_property(server.root, "_NET_SUPPORTING_WM_CHECK"), 20):
+        if not wait_until(lambda: server.window_property(server.root, "_NET_SUPPORTING_WM_CHECK"), 20) \
+                or not self._manages_new_windows(server):
             self.close()
             raise RuntimeError("openbox did not start")
+
+    @staticmethod
+    def _manages_new_windows(server):
+        """Waits until a new window gets a frame: the manager announces itself before it
+        handles windows, and one mapped in between may stay unmapped."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            probe = server.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+            probe.map()
+            server.display.sync()
+            framed = wait_until(lambda: probe.query_tree().parent != server.root, 2)
+            probe.destroy()
+            server.display.sync()
+            if framed:
+                return True
+        return False
 
     def title_font(self):
         """The family, size in points and weight openbox draws the active window's title in."""
@@ -212,40 +229,3 @@ def wait_until(condition, timeout, step=0.05):
         time.sleep(step)
     return condition()
 
-
-class Openbox:
-    """The openbox window manager on a server, ready once it has announced itself."""
-
-    def __init__(self, server):
-        self.home = tempfile.mkdtemp(prefix="vortisk-wm-")
-        env = {**os.environ, "DISPLAY": server.name, "HOME": self.home, "XDG_CONFIG_HOME": self.home}
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        check = server.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
-
-        def announced():
-            return server.root.get_full_property(check, X.AnyPropertyType) is not None
-        if not wait_until(announced, 20) or not self._manages_new_windows(server):
-            self.close()
-            raise RuntimeError("openbox did not start")
-
-    @staticmethod
-    def _manages_new_windows(server):
-        """Waits until a new window gets a frame: the manager announces itself before it
-        handles windows, and one mapped in between may stay unmapped."""
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            probe = server.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
-            probe.map()
-            server.display.sync()
-            framed = wait_until(lambda: probe.query_tree().parent != server.root, 2)
-            probe.destroy()
-            server.display.sync()
-            if framed:
-                return True
-        return False
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        shutil.rmtree(self.home, ignore_errors=True)
