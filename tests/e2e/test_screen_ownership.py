@@ -111,6 +111,22 @@ def wait_for_window(server, name, timeout=10):
     return found[0] if found else None
 
 
+def our_task_list_entries(server):
+    """The program's windows in the window manager's client list, as
+    (window type, state) pairs."""
+    entries = []
+    for window in server.window_property(server.root, "_NET_CLIENT_LIST") or []:
+        resource = server.display.create_resource_object("window", window)
+        try:
+            wm_class = resource.get_wm_class()
+        except Exception:  # closed while we looked
+            continue
+        if wm_class and "vortisk" in wm_class[0].lower():
+            entries.append((server.window_property(window, "_NET_WM_WINDOW_TYPE") or [],
+                            server.window_property(window, "_NET_WM_STATE") or []))
+    return entries
+
+
 def colours_in(server, box):
     x, y, w, h = box
     x, y = max(x, 0), max(y, 0)
@@ -166,12 +182,14 @@ def splash_key_case(window_manager):
         read_new(xev)
         desktop.start_saver()
         splash = desktop.wait_for_splash()
+        splash_entries = our_task_list_entries(desktop.server)
         desktop.server.xdotool("key", "a")
         desktop.server.xdotool("key", "Return")
         time.sleep(1)
         result = {"heard before": heard_before, "splash": splash, "running": desktop.run.running(),
-                  "heard during": read_new(xev)}
+                  "heard during": read_new(xev), "splash entries": splash_entries}
         result["picture"] = desktop.wait_for_picture()
+        result["saver entries"] = our_task_list_entries(desktop.server)
         desktop.server.xdotool("key", "a")
         result["code"] = desktop.run.wait(5)
         result["heard at the end"] = read_new(xev)
@@ -285,6 +303,14 @@ class ScreenOwnershipTest(unittest.TestCase):
                 self.assertTrue(seen["picture"])
                 self.assertEqual(seen["code"], 0)
                 self.assertNotIn(b"KeyPress", seen["heard at the end"])
+        # What the window manager lists: the splash as a splash out of the task list,
+        # the saver windows not at all.
+        seen = self.results["key during splash, openbox"]
+        self.assertEqual(len(seen["splash entries"]), 1, seen["splash entries"])
+        types, states = seen["splash entries"][0]
+        self.assertEqual(types[0], "_NET_WM_WINDOW_TYPE_SPLASH")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
+        self.assertEqual(seen["saver entries"], [])
 
     def test_the_pointer_is_hidden_everywhere_until_the_end(self):
         for name in ("pointer, ended by a key", "pointer, killed"):
