@@ -2,13 +2,15 @@
 """Draws the built-in pictures and the program icon.
 
 Run from anywhere: python3 resources/generate_pictures.py
-It rewrites flower.bmp, banner.bmp, vortisk.ico and credit.txt beside this script.
+It rewrites flower.bmp, banner.bmp, vortisk.ico and credit.txt beside this script,
+and the desktop's copies of the icon under icons/hicolor/ (PNG at each size, and SVG).
 Nothing is random, so a rerun gives the same bytes.
 """
 
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -570,11 +572,92 @@ def icon_file():
     return header + entries + b"".join(data for _, _, data in images)
 
 
+# ------------------------------------------------- the desktop's icon theme
+
+# Sizes the hicolor theme asks for; each is drawn from the icon image whose size divides it,
+# so every art pixel becomes a whole square of screen pixels and nothing is blurred.
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def icon_art(size):
+    art = 32 if size % 32 == 0 else 16
+    assert size % art == 0
+    return draw_icon(art, False)
+
+
+def enlarged(pixels, size):
+    factor = size // len(pixels)
+    return [[pixels[y // factor][x // factor] for x in range(size)] for y in range(size)]
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_file(pixels):
+    """RGBA PNG of palette indices, CLEAR as fully transparent."""
+    size = len(pixels)
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # no filter
+        for p in row:
+            raw += bytes((0, 0, 0, 0)) if p is None else bytes(ICON_PALETTE[p]) + b"\xff"
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+def colour_runs(row):
+    """(start, length, colour) of each run of one colour in a row, transparent ones left out."""
+    runs = []
+    x = 0
+    while x < len(row):
+        end = x
+        while end < len(row) and row[end] == row[x]:
+            end += 1
+        if row[x] is not None:
+            runs.append((x, end - x, row[x]))
+        x = end
+    return runs
+
+
+def svg_file(pixels):
+    """The art as squares on a grid of its own size: each run of a colour in a row is a
+    rectangle, drawn once for all the rows below that repeat it."""
+    size = len(pixels)
+    rows = [set(colour_runs(row)) for row in pixels]
+    rects = []
+    for y in range(size):
+        for run in sorted(rows[y]):
+            height = 1
+            while y + height < size and run in rows[y + height]:
+                rows[y + height].remove(run)
+                height += 1
+            x, width, colour = run
+            r, g, b = ICON_PALETTE[colour]
+            rects.append(f'  <rect x="{x}" y="{y}" width="{width}" height="{height}" fill="#{r:02x}{g:02x}{b:02x}"/>')
+    return ("\n".join([
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+        f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">',
+        *rects,
+        "</svg>",
+    ]) + "\n").encode("utf-8")
+
+
+def write_theme_icons():
+    for size in THEME_SIZES:
+        write(f"icons/hicolor/{size}x{size}/apps/vortisk.png", png_file(enlarged(icon_art(size), size)))
+    write("icons/hicolor/scalable/apps/vortisk.svg", svg_file(draw_icon(32, False)))
+
+
 CREDIT = "By the Vortisk developers"
 
 
 def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as out:
+    path = os.path.join(HERE, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
         out.write(data)
     print(f"{name}: {len(data)} bytes")
 
@@ -583,6 +666,7 @@ def main():
     write("flower.bmp", bitmap_file(draw_flower(), FLOWER_PALETTE, compress=True))
     write("banner.bmp", bitmap_file(draw_banner(), BANNER_PALETTE, compress=False))
     write("vortisk.ico", icon_file())
+    write_theme_icons()
     # The splash shows this in a box about 265 pixels wide, so it stays short.
     write("credit.txt", CREDIT.encode("utf-8"))
 
