@@ -9,17 +9,28 @@ build=${1:-$here/build}
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-config
           libxcb1-dev libxcb-xfixes0-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
-          openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy)
+          openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+          desktop-file-utils appstream man-db lintian)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 if ((${#missing[@]})); then
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root=(sudo)
+    else
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "You are not root and sudo is not installed: as root, run" >&2
+        echo "    apt-get install ${missing[*]}" >&2
+        echo "then run $0 again." >&2
+        exit 1
+    fi
     echo "Installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+    "${as_root[@]}" apt-get update -q
+    # sudo drops the caller's environment, so the variable goes on apt-get's own command line.
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
