@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and runs it with the arguments given: tools/run.sh /s
-# Without a display it runs on a virtual one (Xvfb), saves a screenshot a second,
-# and ends a saver run after VORTISK_SECONDS (default 20) with a key press.
+# Without a display it runs on a virtual one (Xvfb) and saves screenshots: a saver run
+# gets one a second and ends after VORTISK_SECONDS (default 20) with a key press; the
+# settings dialog (/c or no argument) is toured as a user would, one screenshot a view.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
@@ -14,10 +15,21 @@ fi
 
 seconds=${VORTISK_SECONDS:-20}
 shots=${VORTISK_SCREENSHOTS:-$here/screenshots}
+command_text="$*"
+dialog=false
+[ -n "$command_text" ] && [ "$command_text" != "/c" ] || dialog=true
+
 mkdir -p "$shots"
+# Only the screenshots of earlier runs go: the folder may be one the user keeps other files in.
+rm -f "$shots"/shot-*.png
 echo "No display is set: running on a virtual display (Xvfb, 1024x768)."
-echo "A screenshot a second goes to $shots; the run ends after $seconds s."
-echo "To run on your own screen instead, set DISPLAY (e.g. DISPLAY=:0 $0 $*)."
+if $dialog; then
+    echo "The settings dialog is toured as a user would: each access key in turn, a screenshot"
+    echo "of each view into $shots, then E&xit."
+else
+    echo "A screenshot a second goes to $shots; the run ends after $seconds s."
+fi
+echo "To run on your own screen instead, set DISPLAY (e.g. DISPLAY=:0 $0${command_text:+ $command_text})."
 
 Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -dpi 96 4>"$shots/.display" >/dev/null 2>&1 &
 xvfb=$!
@@ -26,24 +38,47 @@ for _ in $(seq 50); do [ -s "$shots/.display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$shots/.display")"
 rm -f "$shots/.display"
 
-"$program" "$@" &
-pid=$!
-for ((second = 1; second <= seconds; second++)); do
-    sleep 1
-    kill -0 $pid 2>/dev/null || break
-    import -window root "$(printf '%s/shot-%03d.png' "$shots" "$second")" 2>/dev/null || true
-done
-if kill -0 $pid 2>/dev/null; then
-    # As a user would: a key press ends a saver run; the dialog gets its close command.
-    if [ "${1:-}" = "/s" ]; then
+shot() {
+    import -window root "$shots/$1.png" 2>/dev/null || true
+}
+
+if $dialog; then
+    # The lists open in the program's folder: resources/ has pictures to show.
+    (cd "$here/resources" && exec "$program" "$@") &
+    pid=$!
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^Screen Saver Vortisk' >/dev/null 2>&1 && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 0.5
+    shot shot-1-buttons
+    view=2
+    for step in alt+r:picture-lists alt+p:speed alt+s:extent alt+i:mode; do
+        kill -0 $pid 2>/dev/null || break
+        xdotool key "${step%%:*}"
+        sleep 1
+        shot "shot-$view-${step#*:}"
+        view=$((view + 1))
+    done
+    kill -0 $pid 2>/dev/null && xdotool key alt+x
+    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+else
+    "$program" "$@" &
+    pid=$!
+    for ((second = 1; second <= seconds; second++)); do
+        sleep 1
+        kill -0 $pid 2>/dev/null || break
+        shot "$(printf 'shot-%03d' "$second")"
+    done
+    # As a user would: a key press ends a saver run.
+    if kill -0 $pid 2>/dev/null; then
         xdotool key space
-    else
-        xdotool key alt+x
+        for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     fi
-    sleep 1
-    kill $pid 2>/dev/null || true
 fi
-wait $pid
-status=$?
+kill $pid 2>/dev/null || true
+status=0
+wait $pid || status=$?
 echo "The program ended with status $status; screenshots are in $shots."
 exit $status
