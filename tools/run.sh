@@ -42,40 +42,45 @@ shot() {
     import -window root "$shots/$1.png" 2>/dev/null || true
 }
 
+running() {
+    kill -0 "$pid" 2>/dev/null
+}
+
+# Gives the program five seconds to end after it was told to.
+await_end() {
+    for _ in $(seq 50); do running || return 0; sleep 0.1; done
+}
+
 if $dialog; then
     # The lists open in the program's folder: resources/ has pictures to show.
     (cd "$here/resources" && exec "$program" "$@") &
     pid=$!
     for _ in $(seq 100); do
         xdotool search --onlyvisible --name '^Screen Saver Vortisk' >/dev/null 2>&1 && break
-        kill -0 $pid 2>/dev/null || break
+        running || break
         sleep 0.1
     done
     sleep 0.5
     shot shot-1-buttons
     view=2
     for step in alt+r:picture-lists alt+p:speed alt+s:extent alt+i:mode; do
-        kill -0 $pid 2>/dev/null || break
+        running || break
         xdotool key "${step%%:*}"
         sleep 1
         shot "shot-$view-${step#*:}"
         view=$((view + 1))
     done
-    kill -0 $pid 2>/dev/null && xdotool key alt+x
-    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    if running; then xdotool key alt+x; await_end; fi
 else
     "$program" "$@" &
     pid=$!
     for ((second = 1; second <= seconds; second++)); do
         sleep 1
-        kill -0 $pid 2>/dev/null || break
+        running || break
         shot "$(printf 'shot-%03d' "$second")"
     done
     # As a user would: a key press ends a saver run.
-    if kill -0 $pid 2>/dev/null; then
-        xdotool key space
-        for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    fi
+    if running; then xdotool key space; await_end; fi
 fi
 kill $pid 2>/dev/null || true
 status=0
