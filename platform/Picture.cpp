@@ -1,7 +1,8 @@
 #include "platform/Picture.h"
 
-#include "platform/qt/BitmapCheck.h"
+#include "platform/files/RegularFile.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/PictureReading.h"
 #include "platform/qt/QtConversions.h"
 
 #include <QFile>
@@ -46,26 +47,16 @@ QImage drawingFormat(QImage image)
     return std::move(image).convertToFormat(format);
 }
 
-std::optional<Picture> readPicture(const QString& path)
+std::optional<Picture> readPicture(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QImage> image = readPictureImage(file);
+    if (!image)
         return std::nullopt;
-    const BitmapCheck check = BitmapCheck::of(file);
-    if (!check.complete || !file.seek(0))
-        return std::nullopt;
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    check.clearSkipped(image);
     // The limit holds for the picture as it is kept, not only as the reader made it.
-    const qint64 keptBytes = static_cast<qint64>(image.width()) * image.height() * 4;
+    const qint64 keptBytes = static_cast<qint64>(image->width()) * image->height() * 4;
     if (QImageReader::allocationLimit() > 0 && keptBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
         return std::nullopt;
-    return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(image))}));
+    return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(*image))}));
 }
 
 QString resourcePath(std::string_view name)
@@ -79,12 +70,19 @@ QString resourcePath(std::string_view name)
 
 std::optional<Picture> LoadPicture(const std::string& path)
 {
-    return readPicture(toQString(path));
+    // A name the user gave may point at a pipe or a device: only a regular file is read.
+    QFile file;
+    if (openRegularFile(toQString(path), file) != RegularFileStatus::Opened)
+        return std::nullopt;
+    return readPicture(file);
 }
 
 Picture ResourcePicture(std::string_view name)
 {
-    return readPicture(resourcePath(name)).value_or(Picture());
+    QFile file(resourcePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return Picture();
+    return readPicture(file).value_or(Picture());
 }
 
 std::string ResourceText(std::string_view name)

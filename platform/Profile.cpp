@@ -1,15 +1,16 @@
 #include "platform/Profile.h"
 
 #include "platform/files/ProfileText.h"
+#include "platform/files/RegularFile.h"
 #include "platform/qt/QtConversions.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 
 namespace platform {
@@ -22,54 +23,22 @@ void report(std::string* error, const QString& reason)
         *error = reason.toStdString();
 }
 
-bool hasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
+// A settings file is small; anything larger is not one, and reading it whole
+// could take all the memory there is.
+constexpr std::int64_t MaxProfileBytes = 16 * 1024 * 1024;
 
-bool isBlank(std::string_view text)
-{
-    return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// Names or values that would change the file's structure once written.
-std::optional<QString> refusal(std::string_view section, std::string_view key, std::string_view value)
-{
-    if (isBlank(section))
-        return QStringLiteral("The section name is empty");
-    if (hasLineBreak(section) || section.find_first_of("[]") != std::string_view::npos)
-        return QStringLiteral("The section name holds a line break or a bracket");
-    if (isBlank(key))
-        return QStringLiteral("The key is empty");
-    if (hasLineBreak(key) || key.find_first_of("=[") != std::string_view::npos)
-        return QStringLiteral("The key holds a line break, \"=\" or \"[\"");
-    if (hasLineBreak(value))
-        return QStringLiteral("The value holds a line break");
-    return std::nullopt;
-}
-
-// A missing file is an empty one; a file that exists but cannot be read must
-// not be replaced, or its contents would be lost.
+// A missing file is an empty one; a file that exists but cannot be read (not a
+// regular file, too large, no access) must not be replaced, or its contents would be lost.
 std::optional<std::string> readFile(const QString& path, std::string* error)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    RegularFileBytes file = readRegularFile(path, MaxProfileBytes);
+    if (file.status == RegularFileStatus::Missing)
         return std::string();
-    if (info.isDir()) {
-        report(error, QStringLiteral("%1 is a folder").arg(QDir::toNativeSeparators(path)));
+    if (file.status == RegularFileStatus::Refused) {
+        report(error, file.reason);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(error, file.errorString());
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        report(error, file.errorString());
-        return std::nullopt;
-    }
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return std::move(file.bytes);
 }
 
 bool replaceFile(const QString& path, const std::string& bytes, std::string* error)
@@ -104,11 +73,10 @@ bool replaceFile(const QString& path, const std::string& bytes, std::string* err
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string_view fileName)
 {
-    QFile file(toQString(profilePath(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readFile(toQString(profilePath(fileName)), nullptr);
+    if (!bytes)
         return std::string(defaultValue);
-    const QByteArray bytes = file.readAll();
-    const ProfileText text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const ProfileText text(*bytes);
     return text.value(section, key).value_or(std::string(defaultValue));
 }
 
@@ -123,8 +91,8 @@ bool WritePrivateProfileStrings(std::string_view section,
                                 std::string_view fileName, std::string* error)
 {
     for (const auto& [key, value] : entries) {
-        if (const auto reason = refusal(section, key, value)) {
-            report(error, *reason);
+        if (const auto reason = ProfileText::refusal(section, key, value)) {
+            report(error, toQString(*reason));
             return false;
         }
     }

@@ -8,8 +8,12 @@
 // Private profile files: "[Section]" headers, each followed by "key=value" lines.
 // Section and key names match without regard to ASCII case; the first matching
 // section, and the first matching key inside it, win. Blanks and tabs around
-// names and values are not part of them. Values are UTF-8; the file's bytes are
-// kept as they are.
+// names and values are not part of them, and one pair of matching quotes (double
+// or single) around a value is dropped on reading; a value that would not read
+// back as written goes into double quotes (the stored number forms such as " 20"
+// excepted: they read back as the same number). Only a regular file of at most
+// 16 MiB is read; anything else reads as missing and is never replaced. Values
+// are UTF-8; the file's bytes are kept as they are.
 namespace platform {
 
 // The value, read whole; defaultValue when the file, the section or the key is missing.

@@ -50,6 +50,84 @@ struct KeyLine {
     std::string_view value;
 };
 
+bool isQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+bool enclosedInQuotes(std::string_view value)
+{
+    return value.size() >= 2 && isQuote(value.front()) && value.front() == value.back();
+}
+
+// The value as a reader takes it: without the blanks around it, and without one
+// pair of matching quotes, which let a value keep blanks of its own.
+std::string_view unquoted(std::string_view stored)
+{
+    return enclosedInQuotes(stored) ? stored.substr(1, stored.size() - 2) : stored;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::size_t digitsFrom(std::string_view text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end;
+}
+
+// The stored forms of numbers: one blank, digits, perhaps a point and digits,
+// perhaps an exponent (" 20", " 2.5", " 1.5E+08"). Their blank is part of the
+// form the file has always held; a reader skips it and gets the same number.
+bool isNumberForm(std::string_view value)
+{
+    if (value.size() < 2 || value[0] != ' ')
+        return false;
+    std::size_t at = digitsFrom(value, 1);
+    if (at == 1)
+        return false;
+    if (at < value.size() && value[at] == '.') {
+        const std::size_t end = digitsFrom(value, at + 1);
+        if (end == at + 1)
+            return false;
+        at = end;
+    }
+    if (at < value.size() && value[at] == 'E') {
+        ++at;
+        if (at < value.size() && (value[at] == '+' || value[at] == '-'))
+            ++at;
+        const std::size_t end = digitsFrom(value, at);
+        if (end == at)
+            return false;
+        at = end;
+    }
+    return at == value.size();
+}
+
+// A value in double quotes where it would not read back as written otherwise.
+std::string storedForm(std::string_view value)
+{
+    const bool blankAtEdge = !value.empty()
+        && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t');
+    if ((blankAtEdge && !isNumberForm(value)) || enclosedInQuotes(value))
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
+}
+
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool isBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 std::optional<KeyLine> keyLine(std::string_view line)
 {
     const auto equals = line.find('=');
@@ -59,6 +137,22 @@ std::optional<KeyLine> keyLine(std::string_view line)
 }
 
 } // namespace
+
+std::optional<std::string> ProfileText::refusal(std::string_view section, std::string_view key,
+                                                std::string_view value)
+{
+    if (isBlank(section))
+        return "The section name is empty";
+    if (hasLineBreak(section) || section.find_first_of("[]") != std::string_view::npos)
+        return "The section name holds a line break or a bracket";
+    if (isBlank(key))
+        return "The key is empty";
+    if (hasLineBreak(key) || key.find_first_of("=[") != std::string_view::npos)
+        return "The key holds a line break, \"=\" or \"[\"";
+    if (hasLineBreak(value))
+        return "The value holds a line break";
+    return std::nullopt;
+}
 
 ProfileText::ProfileText(std::string_view bytes)
 {
@@ -134,7 +228,7 @@ std::optional<std::string> ProfileText::value(std::string_view section, std::str
     const auto index = findKey(*header, key);
     if (!index)
         return std::nullopt;
-    return std::string(keyLine(lineText(*index))->value);
+    return std::string(unquoted(keyLine(lineText(*index))->value));
 }
 
 void ProfileText::endLastLine()
@@ -148,8 +242,8 @@ void ProfileText::setValue(std::string_view section, std::string_view key, std::
     section = trimmed(section);
     key = trimmed(key);
     std::string text;
-    text.reserve(key.size() + 1 + value.size());
-    text.append(key).append("=").append(value);
+    text.reserve(key.size() + 3 + value.size());
+    text.append(key).append("=").append(storedForm(value));
 
     const auto header = findSection(section);
     if (!header) {

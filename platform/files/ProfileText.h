@@ -14,7 +14,15 @@ class ProfileText {
 public:
     explicit ProfileText(std::string_view bytes);
 
+    // Names match without regard to ASCII case; blanks around names and values
+    // are not part of them, and one pair of matching quotes around a value is dropped.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Why a key cannot be written, or nothing: names or values that would change
+    // the file's structure once written.
+    static std::optional<std::string> refusal(std::string_view section, std::string_view key, std::string_view value);
+    // The value is written so that it reads back as it is: in double quotes when
+    // it has blanks at an edge or is itself enclosed in matching quotes, except
+    // the stored number forms (" 20"), which read back as the same number.
     // Replaces the first matching key line of the first matching section, or adds
     // the key after the section's last non-blank line, or adds the section at the end.
     void setValue(std::string_view section, std::string_view key, std::string_view value);

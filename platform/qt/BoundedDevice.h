@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIODevice>
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// The first `limit` bytes of another device, read-only: a reader handed this
+// cannot go further into a file than the file's format lets it need.
+class BoundedDevice final : public QIODevice {
+public:
+    BoundedDevice(QIODevice& source, std::int64_t limit);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& source_;
+    std::int64_t limit_;
+    std::int64_t at_ = 0;
+    // Readers fetch a byte at a time; the source is asked a block at a time.
+    std::array<char, 16384> block_{};
+    std::int64_t blockStart_ = 0;
+    std::int64_t blockSize_ = 0;
+};
+
+} // namespace platform

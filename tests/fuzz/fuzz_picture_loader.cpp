@@ -1,0 +1,90 @@
+// The picture loader: whatever the bytes, a picture comes out the same whatever
+// the memory it is made in held before, or no picture comes out at all.
+
+#include "platform/qt/PictureReading.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORTISK_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORTISK_OWN_ALLOCATOR 1
+#endif
+
+namespace {
+
+// What fresh memory holds from now on, where the allocator lets a program say so.
+void fillFreshMemory([[maybe_unused]] int byte)
+{
+#if defined(__GLIBC__) && !defined(VORTISK_OWN_ALLOCATOR)
+    mallopt(M_PERTURB, byte);
+#endif
+}
+
+// Memory of the size and kind the reader is about to ask for, full of `byte`:
+// the reader takes it instead of fresh memory.
+QImage canvas(const QByteArray& bytes, int byte)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    // A bitmap stored top row first tells its height below 0.
+    const QSize shape(size.width(), std::abs(size.height()));
+    if (shape.isEmpty() || format == QImage::Format_Invalid
+        || static_cast<qint64>(shape.width()) * shape.height() > 1024 * 1024)
+        return {};
+    QImage image(shape, format);
+    if (!image.isNull())
+        std::memset(image.bits(), byte, static_cast<std::size_t>(image.sizeInBytes()));
+    return image;
+}
+
+std::optional<QImage> load(const QByteArray& bytes, int byte)
+{
+    fillFreshMemory(byte);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::optional<QImage> image = platform::readPictureImage(buffer, canvas(bytes, byte));
+    fillFreshMemory(0);
+    return image;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_picture_loader";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    // Large pictures only cost time here; the loader's own limit is tested elsewhere.
+    QImageReader::setAllocationLimit(16);
+
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::optional<QImage> zeros = load(bytes, 0x00);
+    const std::optional<QImage> ones = load(bytes, 0xFF);
+    if (zeros.has_value() != ones.has_value())
+        std::abort();
+    if (zeros && (zeros->convertToFormat(QImage::Format_ARGB32) != ones->convertToFormat(QImage::Format_ARGB32)))
+        std::abort();
+    return 0;
+}
