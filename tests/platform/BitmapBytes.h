@@ -79,6 +79,14 @@ inline QByteArray coreBitmap(int width, int height, int bits, const QList<QRgb>&
     return fileHeader(header.size() + table.size(), data.size()) + header + table + data;
 }
 
+// The same file telling another place for its pixel data.
+inline QByteArray withDataOffset(QByteArray file, qint64 offset)
+{
+    QByteArray field;
+    put32(field, offset);
+    return file.replace(10, 4, field);
+}
+
 // Rows of one palette index each, one byte a pixel, padded to whole words.
 inline QByteArray plainRows(int width, int height, int index)
 {

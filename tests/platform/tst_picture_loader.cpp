@@ -2,14 +2,19 @@
 
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/PictureReading.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 using namespace bitmapbytes;
 
@@ -94,6 +99,8 @@ private slots:
     void load();
     void notAFile_data();
     void notAFile();
+    void readsNoFurtherThanPixelsReach_data();
+    void readsNoFurtherThanPixelsReach();
 
 private:
     QTemporaryDir dir_;
@@ -157,6 +164,30 @@ void PictureLoaderTest::load_data()
     QTest::newRow("RLE4 early end of bitmap")
         << windowsBitmap(5, 2, 4, Rle4, fullPalette().mid(0, 16), bytes({5, 0x12, 0, 1})) << true << QSize(5, 2)
         << Probes{{0, 1, Red}, {1, 1, Green}, {4, 1, Red}, {0, 0, Black}};
+    // Stored top row first, the runs fill the picture from the top.
+    QTest::newRow("RLE8 top row first, runs skipping pixels")
+        << windowsBitmap(4, -3, 8, Rle8, fullPalette(), bytes({2, 1, 0, 0, 4, 2, 0, 1})) << true << QSize(4, 3)
+        << Probes{{0, 0, Red}, {1, 0, Red}, {2, 0, Black}, {3, 0, Black}, {3, 1, Green}, {0, 2, Black}, {3, 2, Black}};
+    QTest::newRow("RLE4 top row first, runs skipping pixels")
+        << windowsBitmap(4, -3, 4, Rle4, fullPalette().mid(0, 16), bytes({2, 0x11, 0, 0, 4, 0x22, 0, 1})) << true
+        << QSize(4, 3) << Probes{{0, 0, Red}, {2, 0, Black}, {3, 1, Green}, {0, 2, Black}, {3, 2, Black}};
+    QTest::newRow("RLE8 top row first, move")
+        << windowsBitmap(5, -3, 8, Rle8, fullPalette(), bytes({0, 2, 2, 1, 3, 1, 0, 1})) << true << QSize(5, 3)
+        << Probes{{0, 0, Black}, {1, 1, Black}, {2, 1, Red}, {4, 1, Red}, {0, 2, Black}};
+    // The reader starts the pixels after the palette when the stated offset points before it.
+    const QByteArray early = withDataOffset(windowsBitmap(4, 4, 8, Plain, Colours, plainRows(4, 4, 2)), 20);
+    QTest::newRow("8-bit data offset inside the header") << early << true << QSize(4, 4) << Probes{{0, 0, Green}, {3, 3, Green}};
+    QTest::newRow("8-bit data offset inside the header, short") << cut(early, 4) << false << QSize() << Probes{};
+    const QByteArray earlyPalette = withDataOffset(windowsBitmap(4, 4, 8, Plain, Colours, plainRows(4, 4, 3)), 60);
+    QTest::newRow("8-bit data offset inside the palette, short") << cut(earlyPalette, 1) << false << QSize() << Probes{};
+    const QByteArray earlyTrueColour = withDataOffset(windowsBitmap(4, 4, 24, Plain, {}, QByteArray(48, '\x10')), 30);
+    QTest::newRow("24-bit data offset inside the header, short") << cut(earlyTrueColour, 8) << false << QSize() << Probes{};
+    QTest::newRow("data offset beyond the range of the field's sign")
+        << withDataOffset(plain, 0xFFFFFFF0) << true << QSize(5, 3) << Probes{{2, 1, Green}};
+    QTest::newRow("header of 0x7FFFFFFF square, 32 bits")
+        << windowsBitmap(0x7FFFFFFF, 0x7FFFFFFF, 32, Plain, {}, QByteArray(16, '\0')) << false << QSize() << Probes{};
+    QTest::newRow("header of 0x7FFFFFFF square, RLE8")
+        << windowsBitmap(0x7FFFFFFF, 0x7FFFFFFF, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
     const QByteArray flower = flowerFile();
     QTest::newRow("RLE4 built-in flower") << flower << true << QSize(325, 311) << Probes{};
     // Its last line ends, then the end-of-bitmap mark: without the mark it is still whole.
@@ -214,13 +245,62 @@ void PictureLoaderTest::notAFile_data()
     QTest::newRow("missing") << "missing.bmp";
     QTest::newRow("folder") << ".";
     QTest::newRow("empty path") << "";
+    QTest::newRow("pipe") << "pipe.bmp";
+    QTest::newRow("device") << "/dev/zero";
 }
 
 void PictureLoaderTest::notAFile()
 {
     QFETCH(QString, path);
     const QString full = path.isEmpty() ? path : dir_.filePath(path);
+    if (path == QLatin1String("pipe.bmp"))
+        QCOMPARE(::mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    // Nobody writes into the pipe: a loader that waited for data would never return.
     QVERIFY(!platform::LoadPicture(full.toStdString()).has_value());
+}
+
+void PictureLoaderTest::readsNoFurtherThanPixelsReach_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<qint64>("reach"); // the furthest byte the pixel data can end at
+
+    // Runs that paint nothing go on for a megabyte after a picture of 10 by 10.
+    const QByteArray idle = bytes({0, 2, 0, 0}).repeated(1 << 18);
+    const qint64 start = 14 + 40 + 4 * 4;
+    QTest::newRow("RLE8 runs that go nowhere")
+        << windowsBitmap(10, 10, 8, Rle8, Colours, idle + bytes({0, 1})) << false << start + 10 * (2 * 10 + 2) + 2;
+    QTest::newRow("RLE8 whole, then a megabyte of junk")
+        << windowsBitmap(10, 10, 8, Rle8, Colours, bytes({10, 1, 0, 0}).repeated(10) + bytes({0, 1}) + idle) << true
+        << start + 10 * (2 * 10 + 2) + 2;
+    QTest::newRow("8-bit whole, then a megabyte of junk")
+        << windowsBitmap(10, 10, 8, Plain, Colours, plainRows(10, 10, 1) + idle) << true << start + 12 * 10;
+}
+
+void PictureLoaderTest::readsNoFurtherThanPixelsReach()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
+    QFETCH(qint64, reach);
+
+    // Remembers the furthest byte anyone read from it.
+    class WatchedBuffer : public QBuffer {
+    public:
+        qint64 furthest = 0;
+
+    protected:
+        qint64 readData(char* data, qint64 size) override
+        {
+            const qint64 got = QBuffer::readData(data, size);
+            furthest = std::max(furthest, pos() + std::max<qint64>(got, 0));
+            return got;
+        }
+    };
+    WatchedBuffer device;
+    device.setData(file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QCOMPARE(platform::readPictureImage(device).has_value(), loads);
+    QVERIFY2(device.furthest <= reach, QByteArray::number(device.furthest).constData());
 }
 
 QTEST_MAIN(PictureLoaderTest)

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace {
 
 const char* const FileName = "test.ini";
@@ -75,6 +78,10 @@ private slots:
     void batch();
     void failedReplace_data();
     void failedReplace();
+    void valueReadsBack_data();
+    void valueReadsBack();
+    void notARegularFile_data();
+    void notARegularFile();
     void path_data();
     void path();
 
@@ -109,11 +116,20 @@ void TestProfile::prepare(const QString& kind, const QByteArray& content)
         writeAll(iniPath(), content);
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(iniPath()));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    else if (kind == QLatin1String("endless device"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), iniPath()));
+    else if (kind == QLatin1String("over 16 MiB")) {
+        writeAll(iniPath(), content);
+        QFile file(iniPath());
+        QVERIFY(file.resize(16 * 1024 * 1024 + 1));
+    }
 }
 
 void TestProfile::checkOnlyIniLeft()
 {
-    const QStringList entries = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(entries, QStringList{QLatin1String(FileName)});
 }
 
@@ -134,6 +150,16 @@ void TestProfile::read_data()
 
     QTest::newRow("missing file gives the default") << "none" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
     QTest::newRow("folder in the file's place gives the default") << "folder" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("pipe in the file's place gives the default at once") << "pipe" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("link to an endless device gives the default") << "endless device" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("file over 16 MiB gives the default") << "over 16 MiB" << QByteArray("[A]\nk=1\n") << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("file of 16 MiB is read") << "file" << QByteArray("[A]\nk=1\n" + QByteArray(16 * 1024 * 1024 - 8, ';')) << QByteArray("A") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("double quotes around the value dropped") << "file" << QByteArray("[A]\nk = \"  x \" \n") << QByteArray("A") << QByteArray("k") << QByteArray("  x ");
+    QTest::newRow("single quotes around the value dropped") << "file" << QByteArray("[A]\nk='y'\n") << QByteArray("A") << QByteArray("k") << QByteArray("y");
+    QTest::newRow("only one pair of quotes dropped") << "file" << QByteArray("[A]\nk=\"\"z\"\"\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z\"");
+    QTest::newRow("quotes that do not match kept") << "file" << QByteArray("[A]\nk=\"z'\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z'");
+    QTest::newRow("a lone quote kept") << "file" << QByteArray("[A]\nk=\"\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"");
+    QTest::newRow("empty quotes give an empty value") << "file" << QByteArray("[A]\nk=''\n") << QByteArray("A") << QByteArray("k") << QByteArray("");
     QTest::newRow("empty file gives the default") << "file" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
     QTest::newRow("upper-case key found as speed") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("speed") << QByteArray("50");
     QTest::newRow("upper-case key found as Speed in Screensaver.vortisk") << "file" << handwritten << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray("50");
@@ -408,6 +434,67 @@ void TestProfile::failedReplace()
     QCOMPARE(readAll(kept), before);
     // No half-written file is left beside the old one.
     QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestProfile::valueReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("line"); // as the file holds it
+    QTest::addColumn<QByteArray>("read");
+
+    QTest::newRow("trailing blank") << QByteArray("/tmp/flower.bmp ") << QByteArray("k=\"/tmp/flower.bmp \"") << QByteArray("/tmp/flower.bmp ");
+    QTest::newRow("leading blank") << QByteArray(" flower.bmp") << QByteArray("k=\" flower.bmp\"") << QByteArray(" flower.bmp");
+    QTest::newRow("trailing tab") << QByteArray("/tmp/a\t") << QByteArray("k=\"/tmp/a\t\"") << QByteArray("/tmp/a\t");
+    QTest::newRow("only blanks") << QByteArray("  ") << QByteArray("k=\"  \"") << QByteArray("  ");
+    QTest::newRow("in double quotes") << QByteArray("\"q\"") << QByteArray("k=\"\"q\"\"") << QByteArray("\"q\"");
+    QTest::newRow("in single quotes") << QByteArray("'q'") << QByteArray("k=\"'q'\"") << QByteArray("'q'");
+    QTest::newRow("quotes inside kept as they are") << QByteArray("a\"b'") << QByteArray("k=a\"b'") << QByteArray("a\"b'");
+    QTest::newRow("a lone quote") << QByteArray("\"") << QByteArray("k=\"") << QByteArray("\"");
+    QTest::newRow("plain") << QByteArray("Mov&ing") << QByteArray("k=Mov&ing") << QByteArray("Mov&ing");
+    QTest::newRow("speed as designed") << QByteArray(" 20") << QByteArray("k= 20") << QByteArray("20");
+    QTest::newRow("extent as designed") << QByteArray(" 2.5") << QByteArray("k= 2.5") << QByteArray("2.5");
+    QTest::newRow("extent with exponent as designed") << QByteArray(" 1.5E+08") << QByteArray("k= 1.5E+08") << QByteArray("1.5E+08");
+    QTest::newRow("negative speed as designed") << QByteArray("-5") << QByteArray("k=-5") << QByteArray("-5");
+    QTest::newRow("blank before something else than a number") << QByteArray(" 20x") << QByteArray("k=\" 20x\"") << QByteArray(" 20x");
+    QTest::newRow("two blanks before a number") << QByteArray("  20") << QByteArray("k=\"  20\"") << QByteArray("  20");
+}
+
+void TestProfile::valueReadsBack()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, read);
+
+    std::string error;
+    QVERIFY2(platform::WritePrivateProfileString("S", "k", view(value), FileName, &error), error.c_str());
+    QCOMPARE(readAll(iniPath()), QByteArray("[S]\n" + line + "\n"));
+    QCOMPARE(bytesOf(platform::GetPrivateProfileString("S", "k", "", FileName)), read);
+}
+
+void TestProfile::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to an endless device") << "endless device";
+    QTest::newRow("file over 16 MiB") << "over 16 MiB";
+}
+
+// Nothing waits on it, nothing reads it without end, and a save never replaces it.
+void TestProfile::notARegularFile()
+{
+    QFETCH(QString, kind);
+    prepare(kind, QByteArray("[S]\nk=old\n"));
+    const QFileInfo before(iniPath());
+
+    std::string error;
+    QVERIFY(!platform::WritePrivateProfileString("S", "k", "new", FileName, &error));
+    QVERIFY(!error.empty());
+
+    const QFileInfo after(iniPath());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+    checkOnlyIniLeft();
 }
 
 void TestProfile::path_data()
