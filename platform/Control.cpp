@@ -31,7 +31,7 @@ void Control::realize()
     widget_ = createWidget(parent);
     applyProperties();
     applyGeometry();
-    widget_->setVisible(visible_);
+    widget_->setVisible(visible_ && placeable_);
 }
 
 void Control::unrealize()
@@ -47,9 +47,15 @@ bool Control::acceptsEvents() const
 
 void Control::applyGeometry()
 {
-    const int x = pixelsFromTwips(left_);
-    const int y = pixelsFromTwips(top_);
-    widget_->setGeometry(x, y, pixelsFromTwips(width_), pixelsFromTwips(height_));
+    // The twips stay as written; a control beyond what the toolkit can place
+    // is simply not drawn until it comes back within reach.
+    const auto pixels = pixelGeometry(left_, top_, width_, height_);
+    if (pixels)
+        widget_->setGeometry(pixels->x, pixels->y, pixels->width, pixels->height);
+    if (placeable_ != pixels.has_value()) {
+        placeable_ = pixels.has_value();
+        widget_->setVisible(visible_ && placeable_);
+    }
 }
 
 void Control::setGeometry(float left, float top, float width, float height)
@@ -69,7 +75,7 @@ void Control::setVisible(bool visible)
 {
     visible_ = visible;
     if (widget_)
-        widget_->setVisible(visible);
+        widget_->setVisible(visible && placeable_);
 }
 
 } // namespace platform

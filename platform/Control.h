@@ -48,6 +48,7 @@ private:
     QWidget* widget_ = nullptr;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
+    bool placeable_ = true; // the geometry lies within what the toolkit can place
 };
 
 } // namespace platform

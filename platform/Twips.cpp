@@ -3,9 +3,24 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
+
+namespace {
+
+double nearestPixel(float twips)
+{
+    return std::round(static_cast<double>(twips) / twipsPerPixel());
+}
+
+bool placeable(double pixels)
+{
+    return std::isfinite(pixels) && std::abs(pixels) <= LargestPixelExtent;
+}
+
+} // namespace
 
 float twipsPerPixel()
 {
@@ -18,12 +33,26 @@ float twipsPerPixel()
 
 int pixelsFromTwips(float twips)
 {
-    return static_cast<int>(std::lround(twips / twipsPerPixel()));
+    const double pixels = nearestPixel(twips);
+    if (std::isnan(pixels))
+        return 0;
+    return static_cast<int>(std::clamp<double>(pixels, -LargestPixelExtent, LargestPixelExtent));
 }
 
 float twipsFromPixels(double pixels)
 {
     return static_cast<float>(pixels * twipsPerPixel());
+}
+
+std::optional<PixelGeometry> pixelGeometry(float left, float top, float width, float height)
+{
+    const double x = nearestPixel(left);
+    const double y = nearestPixel(top);
+    const double w = std::max(0.0, nearestPixel(width));
+    const double h = std::max(0.0, nearestPixel(height));
+    if (!placeable(x) || !placeable(y) || !placeable(w) || !placeable(h) || !placeable(x + w) || !placeable(y + h))
+        return std::nullopt;
+    return PixelGeometry{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
 } // namespace platform

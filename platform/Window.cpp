@@ -270,9 +270,10 @@ void Window::applyProperties()
 
 void Window::applyGeometry()
 {
+    // Each value is held within what the toolkit can place.
     const QPoint origin = desktopOrigin();
     const QRect pixels(origin.x() + pixelsFromTwips(left_), origin.y() + pixelsFromTwips(top_),
-                       pixelsFromTwips(width_), pixelsFromTwips(height_));
+                       std::max(0, pixelsFromTwips(width_)), std::max(0, pixelsFromTwips(height_)));
     if (borderStyle_ == BorderStyle::None) {
         widget_->setGeometry(pixels);
     } else {

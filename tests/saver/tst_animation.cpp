@@ -1,5 +1,7 @@
 #include "SaverRun.h"
 
+#include "platform/Twips.h"
+
 #include <QTest>
 
 #include <vector>
@@ -43,6 +45,8 @@ private slots:
     void patternsDrift();
     void snapsHomeToTheRecordedRectangle();
     void pictureOfHeightZeroKeepsGrowing();
+    void pictureBeyondPixelRangeComesBack_data();
+    void pictureBeyondPixelRangeComesBack();
     void aDayOfTicks();
 
 private:
@@ -243,6 +247,51 @@ void AnimationTest::pictureOfHeightZeroKeepsGrowing()
     QTest::keyClick(run.form1.widget(), Qt::Key_Return);
     QVERIFY(run.program.ended());
     QVERIFY(!run.clock.isRunning(run.form1.Timer1));
+}
+
+void AnimationTest::pictureBeyondPixelRangeComesBack_data()
+{
+    QTest::addColumn<QString>("extent");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("1E7, moving") << "1E7" << "Mov&ing";
+    QTest::newRow("1E7, expanding") << "1E7" << "Expand&ing";
+    QTest::newRow("1E30, moving") << "1E30" << "Mov&ing";
+}
+
+// Far past what the toolkit can place the picture is not drawn, while its twips
+// go on as designed; back home it is drawn where it was.
+void AnimationTest::pictureBeyondPixelRangeComesBack()
+{
+    QFETCH(QString, extent);
+    QFETCH(QString, mode);
+    writeSettings(settings_, {"Extent=" + extent, "type=" + mode});
+    SaverRun run;
+    run.form1.Show();
+    const vortisk::Globals& g = run.globals;
+    QWidget* picture = run.form1.Image1.widget();
+    QVERIFY(picture->isVisible());
+
+    bool hidden = false;
+    int tick = 0;
+    while (g.DriftStep == 0) {
+        const Rect before = geometry(run.form1);
+        run.ticks(1);
+        QVERIFY2(++tick <= 2000, "the cycle does not end");
+        if (g.DriftStep != 0)
+            break;
+        if (g.ZoomPhase == 0 && before.height > 0)
+            COMPARE_EXACT(run.form1.Image1.height(), float(double(before.height) + double(before.height) * 0.1));
+        if (double(run.form1.Image1.width()) / platform::twipsPerPixel() > (1 << 24)) {
+            QVERIFY(!picture->isVisible());
+            hidden = true;
+        }
+    }
+    QVERIFY(hidden);
+    QCOMPARE(geometry(run.form1), home(g));
+    QVERIFY(picture->isVisible());
+    using platform::pixelsFromTwips;
+    QCOMPARE(picture->geometry(), QRect(pixelsFromTwips(g.HomeLeft), pixelsFromTwips(g.HomeTop),
+                                        pixelsFromTwips(g.HomeWidth), pixelsFromTwips(g.HomeHeight)));
 }
 
 void AnimationTest::aDayOfTicks()
