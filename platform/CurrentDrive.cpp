@@ -1,6 +1,7 @@
 #include "platform/CurrentDrive.h"
 
 #include "platform/Volume.h"
+#include "platform/files/FolderListing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +17,6 @@ std::map<std::string, std::string>& driveFolders()
 {
     static std::map<std::string, std::string> folders;
     return folders;
-}
-
-std::string workingFolder()
-{
-    return QDir::currentPath().toStdString();
 }
 
 } // namespace

@@ -9,6 +9,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -30,8 +38,11 @@ std::vector<std::string> sortedNames(QStringList names)
 QStringList entryNames(std::string_view folder, QDir::Filters kind)
 {
     QStringList names;
+    // The working folder is listed by its relative name, which reaches it
+    // even where its full path is too long for the system.
+    const bool working = folder == workingFolder();
     // Without QDir::Hidden the iterator leaves out names starting with ".".
-    QDirIterator it(toQString(folder), kind | QDir::NoDotAndDotDot);
+    QDirIterator it(working ? QStringLiteral(".") : toQString(folder), kind | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         names.append(it.fileName());
@@ -41,16 +52,41 @@ QStringList entryNames(std::string_view folder, QDir::Filters kind)
 
 } // namespace
 
+std::string workingFolder()
+{
+    const QString current = QDir::currentPath();
+    if (!current.isEmpty())
+        return current.toStdString();
+#if defined(Q_OS_UNIX)
+    // Past the system's path limit the toolkit gives up on it; the C library
+    // still finds it, one folder up at a time.
+    const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    if (path)
+        return path.get();
+#endif
+    return {};
+}
+
 std::string cleanFolderPath(std::string_view path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(toQString(path))).toStdString();
+    const QString text = toQString(path);
+    const QString working = toQString(workingFolder());
+    if (QDir::isAbsolutePath(text) || working.isEmpty())
+        return QDir::cleanPath(text).toStdString();
+    return QDir::cleanPath(working + QLatin1Char('/') + text).toStdString();
 }
 
 std::string folderProblem(std::string_view folder)
 {
     const QFileInfo info(toQString(folder));
-    if (!info.exists())
+    if (!info.exists()) {
+#if defined(Q_OS_UNIX)
+        struct stat status {};
+        if (::stat(std::string(folder).c_str(), &status) != 0 && errno == ENAMETOOLONG)
+            return "its path is longer than the system allows";
+#endif
         return "it does not exist";
+    }
     if (!info.isDir())
         return "it is not a folder";
     if (!info.isReadable() || !info.isExecutable())
@@ -61,10 +97,16 @@ std::string folderProblem(std::string_view folder)
 std::vector<std::string> folderAncestors(std::string_view folder)
 {
     std::vector<std::string> chain;
-    QDir dir(toQString(folder));
-    chain.push_back(dir.absolutePath().toStdString());
-    while (!dir.isRoot() && dir.cdUp())
-        chain.push_back(dir.absolutePath().toStdString());
+    // By name alone: a folder deeper than the system's path limit still has its ancestors.
+    QString path = QDir(toQString(folder)).absolutePath();
+    chain.push_back(path.toStdString());
+    while (!QDir(path).isRoot()) {
+        const QString up = QDir::cleanPath(path + QStringLiteral("/.."));
+        if (up == path)
+            break;
+        path = up;
+        chain.push_back(path.toStdString());
+    }
     std::reverse(chain.begin(), chain.end());
     return chain;
 }

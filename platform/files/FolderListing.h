@@ -8,11 +8,16 @@ namespace platform {
 
 class FilePattern;
 
+// The program's working folder, however deep: the system's path limit does not
+// cut it off (a folder that deep can still be shown, if not opened by its path).
+std::string workingFolder();
+
 // A folder as the lists hold it: absolute (relative to the working folder),
 // without "." or "..", and without a final separator except at the root.
 std::string cleanFolderPath(std::string_view path);
 
-// Why a folder cannot be shown ("it does not exist", "access is denied"); "" when it can.
+// Why a folder cannot be shown ("it does not exist", "access is denied", "its
+// path is longer than the system allows"); "" when it can.
 std::string folderProblem(std::string_view folder);
 
 // The folders from the root down to this one, itself last, as full paths.

@@ -32,6 +32,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +125,7 @@ private slots:
     void folderListShowsAncestorsThenSubfolders();
     void folderListOpensOnDoubleClick();
     void driveListShowsVolumes();
+    void workingFolderDeeperThanThePathLimit();
     void messageBoxGoesToTheHandler();
     void messageBoxFitsItsTitleAndGivesTheFocusBack();
 
@@ -510,6 +517,57 @@ void DialogControlsTest::driveListShowsVolumes()
     QCOMPARE(box->currentIndex(), 1);
     QVERIFY(!drives.setDrive("SUN.BMP"));
     QCOMPARE(drives.listIndex(), 1);
+}
+
+// The drive and every folder of the chain can be named, though the full path
+// cannot be opened: they are shown, and opening deeper is reported.
+void DialogControlsTest::workingFolderDeeperThanThePathLimit()
+{
+    const std::string level(200, 'd');
+    const int levels = PATH_MAX / 200 + 2;
+    QVERIFY(QDir::setCurrent(dir_->filePath("work")));
+    for (int i = 0; i < levels; ++i) {
+        QCOMPARE(::mkdir(level.c_str(), 0700), 0);
+        QCOMPARE(::chdir(level.c_str()), 0);
+    }
+    QCOMPARE(::mkdir("inner", 0700), 0);
+    // Whatever happens, the nest goes again one level at a time.
+    struct Nest {
+        const std::string& level;
+        int levels;
+        ~Nest()
+        {
+            ::rmdir("inner");
+            for (int i = 0; i < levels; ++i) {
+                if (::chdir("..") == 0)
+                    ::rmdir(level.c_str());
+            }
+        }
+    } nest{level, levels};
+    const std::unique_ptr<char, decltype(&std::free)> deep(::getcwd(nullptr, 0), &std::free);
+    QVERIFY(deep && std::string(deep.get()).size() > PATH_MAX);
+
+    ControlsRun run;
+    run.window.Show();
+    QCOMPARE(run.window.Drives.drive(), std::string("/"));
+    QCOMPARE(qobject_cast<QComboBox*>(run.window.Drives.widget())->currentText(), QStringLiteral("/"));
+    QCOMPARE(run.window.Folders.path(), std::string(deep.get()));
+    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        shown << (*it)->text(0);
+    const QStringList parts = QString::fromStdString(deep.get()).split('/', Qt::SkipEmptyParts);
+    QCOMPARE(shown, QStringList{"/"} + parts + QStringList{"inner"});
+    QCOMPARE(tree->currentItem()->text(0), QString::fromStdString(level));
+
+    const QModelIndex inner = rowNamed(tree, "inner");
+    tree->scrollTo(inner);
+    tree->setCurrentIndex(inner);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(messages_.size(), std::size_t(1));
+    QVERIFY2(QString::fromStdString(messages_[0].first).endsWith(": its path is longer than the system allows."),
+             messages_[0].first.c_str());
+    QCOMPARE(run.window.Folders.path(), std::string(deep.get()));
 }
 
 void DialogControlsTest::messageBoxGoesToTheHandler()
