@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian packages) and builds out of tree.
-# Usage: tools/setup.sh [build-folder]
+# Usage: tools/setup.sh [build-folder [cmake options...]]
 # VORTISK_WERROR=ON makes every warning an error; VORTISK_BUILD_BENCH=ON builds bench/ too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,5 +34,5 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVORTISK_WERROR="${VORTISK_WERROR:-OFF}" -DVORTISK_BUILD_BENCH="${VORTISK_BUILD_BENCH:-OFF}" >/dev/null
+      -DVORTISK_WERROR="${VORTISK_WERROR:-OFF}" -DVORTISK_BUILD_BENCH="${VORTISK_BUILD_BENCH:-OFF}" "${@:2}" >/dev/null
 cmake --build "$build" --parallel
