@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,36 +63,11 @@ bool sameKey(const Write& a, const Write& b)
     return sameName(a.section, b.section) && sameName(a.key, b.key);
 }
 
-std::size_t digitsFrom(const std::string& text, std::size_t at)
-{
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-        ++at;
-    return at;
-}
-
 // " 20", " 2.5", " 1.5E+08": one blank, then a number as the settings store it.
 bool isNumberForm(const std::string& value)
 {
-    if (value.size() < 2 || value[0] != ' ')
-        return false;
-    std::size_t at = digitsFrom(value, 1);
-    if (at == 1)
-        return false;
-    if (at < value.size() && value[at] == '.') {
-        const std::size_t end = digitsFrom(value, at + 1);
-        if (end == at + 1)
-            return false;
-        at = end;
-    }
-    if (at < value.size() && value[at] == 'E') {
-        std::size_t start = at + 1;
-        if (start < value.size() && (value[start] == '+' || value[start] == '-'))
-            ++start;
-        at = digitsFrom(value, start);
-        if (at == start)
-            return false;
-    }
-    return at == value.size();
+    static const std::regex form(" [0-9]+(\\.[0-9]+)?(E[+-]?[0-9]+)?");
+    return std::regex_match(value, form);
 }
 
 // What a reader gets for a written value: the value itself, or for the stored
