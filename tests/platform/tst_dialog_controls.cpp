@@ -525,7 +525,7 @@ void DialogControlsTest::workingFolderDeeperThanThePathLimit()
 {
     const std::string level(200, 'd');
     const int levels = PATH_MAX / 200 + 2;
-    QVERIFY(QDir::setCurrent(dir_->filePath("work")));
+    workspace_->enter("work");
     for (int i = 0; i < levels; ++i) {
         QCOMPARE(::mkdir(level.c_str(), 0700), 0);
         QCOMPARE(::chdir(level.c_str()), 0);
@@ -564,9 +564,9 @@ void DialogControlsTest::workingFolderDeeperThanThePathLimit()
     tree->scrollTo(inner);
     tree->setCurrentIndex(inner);
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(messages_.size(), std::size_t(1));
-    QVERIFY2(QString::fromStdString(messages_[0].first).endsWith(": its path is longer than the system allows."),
-             messages_[0].first.c_str());
+    QCOMPARE(workspace_->messages.size(), std::size_t(1));
+    QVERIFY2(QString::fromStdString(workspace_->messages[0].first).endsWith(": its path is longer than the system allows."),
+             workspace_->messages[0].first.c_str());
     QCOMPARE(run.window.Folders.path(), std::string(deep.get()));
 }
 
