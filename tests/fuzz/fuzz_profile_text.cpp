@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +62,29 @@ bool sameKey(const Write& a, const Write& b)
     return sameName(a.section, b.section) && sameName(a.key, b.key);
 }
 
+bool allDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // " 20", " 2.5", " 1.5E+08": one blank, then a number as the settings store it.
 bool isNumberForm(const std::string& value)
 {
-    static const std::regex form(" [0-9]+(\\.[0-9]+)?(E[+-]?[0-9]+)?");
-    return std::regex_match(value, form);
+    if (value.size() < 2 || value[0] != ' ')
+        return false;
+    const std::string body = value.substr(1);
+    const std::size_t e = body.find('E');
+    const std::string mantissa = body.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    const bool plain = point == std::string::npos
+        ? allDigits(mantissa)
+        : allDigits(mantissa.substr(0, point)) && allDigits(mantissa.substr(point + 1));
+    if (!plain || e == std::string::npos)
+        return plain;
+    std::string exponent = body.substr(e + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+        exponent.erase(0, 1);
+    return allDigits(exponent);
 }
 
 // What a reader gets for a written value: the value itself, or for the stored
