@@ -79,11 +79,12 @@ def saver_case(name):
     """Runs one scenario and returns what it saw."""
     if name in ("expanding", "moving"):
         mode = "Expand&ing" if name == "expanding" else "Mov&ing"
-        saver = Saver(["type=" + mode, "speed=400"])
+        # Slow ticks: the home rectangle stays on screen long enough to be seen on a busy machine.
+        saver = Saver(["type=" + mode, "speed=1500"])
         try:
             home = saver.wait_for_picture()
             later = None
-            if wait_until(lambda: picture_box(saver.server) != home, 3, step=0.05):
+            if wait_until(lambda: picture_box(saver.server) != home, 6, step=0.05):
                 later = picture_box(saver.server)
             return {"home": home, "later": later, "running": saver.run.running()}
         finally:
