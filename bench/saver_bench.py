@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""CPU time per animation tick of a saver run under Xvfb at 1920 by 1080, for the
-program and for the X server apart, the ticks delivered a second, and the
-program's peak memory. Cases: the built-in picture at the default settings in
-both modes, and a 4000 by 3000 photo at extent 6 expanding.
+"""A saver tick's cost under Xvfb: CPU per tick of the program and of the X server
+apart, the ticks delivered a second and the program's peak memory, for the
+built-in picture in both modes at 1920 by 1080 and at 3840 by 2160, a 4000 by
+3000 photo at extent 6, the fastest speed, and the same zoom drawn the plain Qt
+way (bench/reference_zoom.cpp). Times on a shared machine move with its load;
+the targets are ratios within one run, printed beside what was measured.
 
     bench/saver_bench.py [build/app/vortisk] [seconds]
 """
 
+import glob
 import os
 import re
 import shutil
@@ -16,19 +19,29 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from vortisk_e2e import Run, XServer  # noqa: E402
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
-RATE_TARGET = 49.5
+FLOWER = os.path.join(HERE, "..", "resources", "flower.bmp")
+
+TICK_LINE = re.compile(r"ticks: interval (\d+) ms, (\d+) ticks, first ([\d.]+) s, last ([\d.]+) s, "
+                       r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps over 1.5 intervals, "
+                       r"(\d+) gaps under")
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+    """CPU time of every thread of a process, to the nanosecond."""
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as stat:
+                total += int(stat.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended while we looked
+    return total / 1e9
 
 
 def peak_memory_mb(pid):
@@ -39,32 +52,50 @@ def peak_memory_mb(pid):
     return 0.0
 
 
-def saver_ticks(report):
-    """The tick report of the fastest timer: (ticks, first, last, shortest, longest, late, quick)."""
-    pattern = re.compile(r"ticks: interval (\d+) ms, (\d+) ticks, first ([\d.]+) s, last ([\d.]+) s, "
-                         r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps over 1.5 intervals, "
-                         r"(\d+) gaps under")
-    found = [m for m in map(pattern.search, report.splitlines()) if m]
-    if not found:
-        return None
-    m = min(found, key=lambda m: int(m.group(1)))
-    return int(m.group(2)), float(m.group(3)), float(m.group(4)), float(m.group(5)), float(m.group(6)), \
-        int(m.group(7)), int(m.group(8))
+def fastest_timer(report):
+    found = [m for m in map(TICK_LINE.search, report.splitlines()) if m]
+    return min(found, key=lambda m: int(m.group(1))) if found else None
 
 
-def measure(name, settings, seconds, cpu_target_ms, memory_target_mb):
+class Measured:
+    def __init__(self, name, tick_match, seconds, program_cpu, x_cpu, memory):
+        self.name = name
+        count, first, last = int(tick_match.group(2)), float(tick_match.group(3)), float(tick_match.group(4))
+        self.shortest, self.longest = float(tick_match.group(5)), float(tick_match.group(6))
+        self.late, self.quick = int(tick_match.group(7)), int(tick_match.group(8))
+        self.rate = (count - 1) / (last - first)
+        ticks = self.rate * seconds
+        self.program_ms = program_cpu * 1000 / ticks
+        self.x_ms = x_cpu * 1000 / ticks
+        self.tick_ms = self.program_ms + self.x_ms
+        self.memory = memory
+
+    def show(self):
+        print(f"{self.name}:\n"
+              f"  ticks {self.rate:.2f}/s, gaps {self.shortest:.1f} to {self.longest:.1f} ms, "
+              f"{self.late} left out, {self.quick} hurried\n"
+              f"  CPU per tick: program {self.program_ms:.3f} ms + X server {self.x_ms:.3f} ms "
+              f"= {self.tick_ms:.3f} ms\n"
+              f"  peak memory {self.memory:.1f} MB")
+
+
+def measure(name, command, width, height, seconds, wait, env=None, settings=None):
     config = tempfile.mkdtemp(prefix="vortisk-bench-")
     try:
         with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\n" + "".join(line + "\n" for line in settings(config)))
-        server = XServer(1920, 1080)
+            lines = settings(config) if settings else []
+            ini.write("[Screensaver.vortisk]\n" + "".join(line + "\n" for line in lines))
+        server = XServer(width, height)
         try:
-            run = Run(server, ["/s"], config_home=config)
-            time.sleep(SPLASH_SECONDS + SETTLE_SECONDS)
+            os.environ["VORTISK"] = command[0]
+            run = Run(server, command[1:], config_home=config)
+            time.sleep(wait)
             program, xserver = run.process.pid, server.process.pid
-            started, program_start, x_start = time.monotonic(), cpu_seconds(program), cpu_seconds(xserver)
+            program_start, x_start = cpu_seconds(program), cpu_seconds(xserver)
+            started = time.monotonic()
             time.sleep(seconds)
-            ended, program_end, x_end = time.monotonic(), cpu_seconds(program), cpu_seconds(xserver)
+            program_end, x_end = cpu_seconds(program), cpu_seconds(xserver)
+            ended = time.monotonic()
             memory = peak_memory_mb(program)
             # A termination signal ends the run as a user's key would, and lets it report.
             run.process.send_signal(signal.SIGTERM)
@@ -74,27 +105,13 @@ def measure(name, settings, seconds, cpu_target_ms, memory_target_mb):
             server.close()
     finally:
         shutil.rmtree(config, ignore_errors=True)
-
-    ticks = saver_ticks(err.decode(errors="replace"))
-    if not ticks:
+    match = fastest_timer(err.decode(errors="replace"))
+    if not match:
         print(f"{name}: no tick report")
-        return False
-    count, first, last, shortest, longest, late, quick = ticks
-    rate = (count - 1) / (last - first)
-    measured_ticks = rate * (ended - started)
-    program_ms = (program_end - program_start) * 1000 / measured_ticks
-    x_ms = (x_end - x_start) * 1000 / measured_ticks
-    # Every tick delivered: none left out, none hurried after a late one.
-    ok_rate = rate >= RATE_TARGET and late == 0 and quick == 0
-    ok_cpu = program_ms + x_ms < cpu_target_ms
-    ok_memory = memory < memory_target_mb
-    print(f"{name}:\n"
-          f"  ticks {rate:.2f}/s (target >= {RATE_TARGET}), gaps {shortest:.1f} to {longest:.1f} ms, "
-          f"{late} left out, {quick} hurried  {'ok' if ok_rate else 'MISSED'}\n"
-          f"  CPU per tick: program {program_ms:.3f} ms + X server {x_ms:.3f} ms = {program_ms + x_ms:.3f} ms "
-          f"(target < {cpu_target_ms} ms)  {'ok' if ok_cpu else 'MISSED'}\n"
-          f"  peak memory {memory:.1f} MB (target < {memory_target_mb} MB)  {'ok' if ok_memory else 'MISSED'}")
-    return ok_rate and ok_cpu and ok_memory
+        return None
+    result = Measured(name, match, ended - started, program_end - program_start, x_end - x_start, memory)
+    result.show()
+    return result
 
 
 def photo_settings(folder):
@@ -105,19 +122,61 @@ def photo_settings(folder):
 
 
 def main():
-    os.environ.setdefault("VORTISK", sys.argv[1] if len(sys.argv) > 1 else "build/app/vortisk")
+    vortisk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/app/vortisk")
+    reference = os.path.join(os.path.dirname(os.path.dirname(vortisk)), "bench", "reference_zoom")
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
     os.environ["VORTISK_TICK_REPORT"] = "1"
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
-    print(f"{seconds:.0f} s of each saver run, after the splash, at 1920 x 1080")
-    cases = [
-        ("built-in picture, Expand&ing, default speed and extent", lambda _: ["type=Expand&ing"], 1.2, 80),
-        ("built-in picture, Mov&ing, default speed and extent", lambda _: ["type=Mov&ing"], 1.2, 80),
-        ("4000 x 3000 photo, Expand&ing, extent 6", photo_settings, 4.0, 250),
-    ]
-    ok = True
-    for name, settings, cpu_target, memory_target in cases:
-        ok &= measure(name, settings, seconds, cpu_target, memory_target)
-    return 0 if ok else 1
+    saver_wait = SPLASH_SECONDS + SETTLE_SECONDS
+    print(f"{seconds:.0f} s of each run after its start, default speed (20 ms) and extent (4) unless said")
+
+    expanding = ["type=Expand&ing"]
+    ref = measure("reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
+                  [reference, FLOWER, "20", "4"], 1920, 1080, seconds, SETTLE_SECONDS)
+    builtin = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                      saver_wait, settings=lambda _: expanding)
+    large = measure("built-in picture, Expand&ing, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
+                    saver_wait, settings=lambda _: expanding)
+    moving = measure("built-in picture, Mov&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                     saver_wait, settings=lambda _: ["type=Mov&ing"])
+    photo = measure("4000x3000 photo, Expand&ing, extent 6, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                    saver_wait, settings=photo_settings)
+    fastest = measure("built-in picture, Expand&ing, speed 1, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                      saver_wait, settings=lambda _: expanding + ["Speed= 1"])
+
+    rows = []
+
+    def target(label, value, shown, goal, ok):
+        rows.append((label, shown, goal, ok))
+
+    def ratio(label, a, b, limit):
+        if a and b:
+            value = a.tick_ms / b.tick_ms
+            target(label, value, f"{value:.3f}", f"<= {limit}", value <= limit)
+        else:
+            target(label, None, "-", f"<= {limit}", False)
+
+    ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
+    ratio("built-in 3840x2160 / 1920x1080 per tick", large, builtin, 1.1)
+    ratio("photo per tick / built-in per tick", photo, builtin, 1.5)
+    if fastest:
+        target("speed 1: ticks a second", fastest.rate, f"{fastest.rate:.1f}", ">= 950", fastest.rate >= 950)
+    for case in (builtin, large, moving, photo):
+        if case:
+            steady = round(case.rate, 1) >= 50.0 and case.late == 0 and case.quick == 0
+            target(f"speed 20 ticks, {case.name}", case.rate,
+                   f"{case.rate:.2f}/s, {case.late} left out, {case.quick} hurried", "50.0/s, none out or hurried",
+                   steady)
+    for case in (builtin, moving, fastest):
+        if case:
+            target(f"peak memory, {case.name}", case.memory, f"{case.memory:.1f} MB", "< 40 MB", case.memory < 40)
+
+    print("\ntargets:")
+    width = max(len(label) for label, *_ in rows)
+    for label, shown, goal, ok in rows:
+        print(f"  {label:<{width}}  {shown:<32} target {goal:<28} {'ok' if ok else 'MISSED'}")
+    missed = [label for label, _, _, ok in rows if not ok]
+    print("missed: " + ("; ".join(missed) if missed else "none"))
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":
