@@ -1,5 +1,6 @@
 #include "platform/qt/WindowWidget.h"
 
+#include "platform/qt/FramePacer.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/Window.h"
@@ -15,6 +16,7 @@ WindowWidget::WindowWidget(Window& window) : window_(window)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    new FramePacer(this);
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event)
