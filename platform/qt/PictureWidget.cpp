@@ -16,10 +16,11 @@ namespace {
 
 constexpr int borderPixels = PictureControl::BorderPixels;
 
-// Room for the scaled rows of one picture: enough for every size of a zoom
-// cycle of the built-in picture at the default extent. Past it, sizes are
-// scaled part by part as they are drawn, which keeps the memory small.
-constexpr std::int64_t cacheBudget = 32 * 1024 * 1024;
+// Room for the scaled rows of one picture. Rows mixed across for every size of
+// a zoom cycle of the built-in picture would take 28 MB, more than the rest of
+// a saver run; each paint mixes across only the source rows it shows, so a
+// small budget costs little and keeps the run's memory small.
+constexpr std::int64_t cacheBudget = 1024 * 1024;
 
 } // namespace
 

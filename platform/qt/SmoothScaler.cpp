@@ -29,42 +29,10 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w)
     return redBlue | alphaGreen;
 }
 
-#if defined(VORTISK_AVX2_DISPATCH)
-// Eight pixels a step where the processor has the wider registers.
-__attribute__((target("avx2"))) int mixDownWide(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w,
-                                                std::uint32_t* out, int count)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
-    const __m256i wa = _mm256_set1_epi16(static_cast<short>(WeightOne - w));
-    const __m256i half = _mm256_set1_epi16(0x80);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
-                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb));
-        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
-                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb));
-        low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
-        high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
-        // Unpacking and packing both work within each half, so the order holds.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
-    }
-    return i;
-}
-
-const bool hasWideRegisters = __builtin_cpu_supports("avx2");
-#endif
-
 // Two rows mixed into one, the second weighing w/256.
 void mixDown(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w, std::uint32_t* out, int count)
 {
     int i = 0;
-#if defined(VORTISK_AVX2_DISPATCH)
-    if (hasWideRegisters)
-        i = mixDownWide(a, b, w, out, count);
-#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
@@ -86,36 +54,65 @@ void mixDown(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w, st
         out[i] = mix(a[i], b[i], w);
 }
 
+#if defined(VORTISK_AVX2_DISPATCH)
+// Eight target pixels a step. Where eight neighbours lie within eight source
+// pixels (any enlargement), they are picked from two plain loads; elsewhere
+// (reductions, the right edge) they are gathered one by one.
+__attribute__((target("avx2"))) int mixAcrossWide(const std::uint32_t* line, int lineLength, const int* left,
+                                                  const int* right, const std::uint16_t* weights,
+                                                  std::uint32_t* out, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi16(static_cast<short>(WeightOne));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const auto* source = reinterpret_cast<const int*>(line);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i lefts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + i));
+        const int first = left[i];
+        __m256i a;
+        __m256i b;
+        if (left[i + 7] - first <= 7 && first + 8 < lineLength) {
+            const __m256i offsets = _mm256_sub_epi32(lefts, _mm256_set1_epi32(first));
+            a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + first)),
+                                            offsets);
+            b = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + first + 1)), offsets);
+        } else {
+            a = _mm256_i32gather_epi32(source, lefts, 4);
+            b = _mm256_i32gather_epi32(source, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + i)), 4);
+        }
+        // Unpacking works within each half: pixels 0, 1, 4, 5 go low, 2, 3, 6, 7 high.
+        const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * i));
+        const __m256i w4 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * i + 16));
+        const __m256i wLow = _mm256_permute2x128_si256(w0, w4, 0x20);
+        const __m256i wHigh = _mm256_permute2x128_si256(w0, w4, 0x31);
+        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(one, wLow)),
+                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wLow));
+        __m256i high = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(one, wHigh)),
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wHigh));
+        low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
+        high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+const bool hasWideRegisters = __builtin_cpu_supports("avx2");
+#endif
+
 // One source row mixed across: target pixel i mixes left[i] and right[i], the
 // right one weighing weights[4 * i] (the weight repeats for the four channels).
-void mixAcross(const std::uint32_t* line, const int* left, const int* right, const std::uint16_t* weights,
-               std::uint32_t* out, int count)
+void mixAcross(const std::uint32_t* line, int lineLength, const int* left, const int* right,
+               const std::uint16_t* weights, std::uint32_t* out, int count)
 {
     int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(static_cast<short>(WeightOne));
-    const __m128i half = _mm_set1_epi16(0x80);
-    auto four = [line](const int* index) {
-        const __m128i lowPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(line[index[0]])),
-                                                   _mm_cvtsi32_si128(static_cast<int>(line[index[1]])));
-        const __m128i highPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(line[index[2]])),
-                                                    _mm_cvtsi32_si128(static_cast<int>(line[index[3]])));
-        return _mm_unpacklo_epi64(lowPair, highPair);
-    };
-    for (; i + 4 <= count; i += 4) {
-        const __m128i a = four(left + i);
-        const __m128i b = four(right + i);
-        const __m128i wLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
-        const __m128i wHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i + 8));
-        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(one, wLow)),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wLow));
-        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(one, wHigh)),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wHigh));
-        low = _mm_srli_epi16(_mm_add_epi16(low, half), 8);
-        high = _mm_srli_epi16(_mm_add_epi16(high, half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
+#if defined(VORTISK_AVX2_DISPATCH)
+    if (hasWideRegisters)
+        i = mixAcrossWide(line, lineLength, left, right, weights, out, count);
+#else
+    (void)lineLength;
 #endif
     for (; i < count; ++i)
         out[i] = mix(line[left[i]], line[right[i]], weights[4 * i]);
@@ -207,7 +204,7 @@ SmoothScaler::AcrossRows SmoothScaler::across(const QImage& source, int width)
     SmoothScaler scaler;
     scaler.prepareColumns(QRect(0, 0, width, 1), QSize(width, 1), source.width());
     for (int y = 0; y < source.height(); ++y) {
-        mixAcross(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), scaler.left_.data(),
+        mixAcross(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), source.width(), scaler.left_.data(),
                   scaler.right_.data(), scaler.weight_.data(), result.pixels.data() + static_cast<std::size_t>(y) * width,
                   width);
     }
@@ -231,7 +228,7 @@ void SmoothScaler::scale(const QImage& source, QSize size, QRect part, std::uint
                 return rows_[k].data();
         }
         const int k = held[0] == keep ? 1 : 0;
-        mixAcross(reinterpret_cast<const std::uint32_t*>(source.constScanLine(sourceRow)), left_.data(),
+        mixAcross(reinterpret_cast<const std::uint32_t*>(source.constScanLine(sourceRow)), source.width(), left_.data(),
                   right_.data(), weight_.data(), rows_[k].data(), count);
         held[k] = sourceRow;
         return rows_[k].data();

@@ -1,5 +1,7 @@
 #pragma once
 
+// Why a scaler of its own: QPainter's smooth drawing of the same zoom at the same quality costs
+// several times the program time per tick (4.4 ms against 0.9 at 1920x1080, bench/saver_bench.py).
 // Smooth (bilinear) scaling in two passes, first
 // across each source row to the new width, then down between two such rows. It
 // computes only the part of the scaled picture that is going to be drawn.
