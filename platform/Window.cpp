@@ -185,7 +185,7 @@ void Window::setBackColor(std::uint32_t color)
 {
     backColor_ = color;
     if (widget_)
-        widget_->update();
+        widget_->backColorChanged();
     for (Window* follower : backColorFollowers_)
         follower->setBackColor(color);
 }

@@ -6,8 +6,11 @@
 #include "platform/Window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QWindow>
 
 namespace platform {
 
@@ -23,6 +26,68 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), toQColor(window_.backColor()));
+}
+
+void WindowWidget::backColorChanged()
+{
+    if (!isVisible() || !windowHandle()) {
+        update();
+        return;
+    }
+    // Filled with the next paint, so the controls' changes show at the same time.
+    if (!fillPending_)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    fillPending_ = true;
+}
+
+void WindowWidget::fillBackground()
+{
+    // Painting a new colour over the whole window and copying it to the screen
+    // costs the program and the X server a full screen of pixels; the server
+    // fills the uncovered part itself, and only controls that show the
+    // background through them are repainted.
+    QRegion uncovered(rect());
+    QRegion seeThrough;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || !child->isVisible() || child->isWindow())
+            continue;
+        if (child->testAttribute(Qt::WA_OpaquePaintEvent))
+            uncovered -= child->geometry();
+        else
+            seeThrough += child->geometry();
+    }
+    uncovered -= seeThrough;
+    if (!serverFill_.fill(*this, uncovered, window_.backColor())) {
+        update();
+        return;
+    }
+    update(seeThrough);
+    // The widget's own pixels keep the old colour where the server filled, and
+    // the toolkit shows them as they are when the window is uncovered again.
+    if (!ownPixelsStale_)
+        windowHandle()->installEventFilter(this);
+    ownPixelsStale_ = true;
+}
+
+bool WindowWidget::event(QEvent* event)
+{
+    // Before the paint that this request starts, which shows the controls as they are now.
+    if (event->type() == QEvent::UpdateRequest && fillPending_) {
+        fillPending_ = false;
+        fillBackground();
+    }
+    return QWidget::event(event);
+}
+
+bool WindowWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && ownPixelsStale_ && watched == windowHandle()) {
+        ownPixelsStale_ = false;
+        windowHandle()->removeEventFilter(this);
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event)

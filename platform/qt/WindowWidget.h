@@ -2,6 +2,8 @@
 
 // The Qt widget behind a Window.
 
+#include "platform/x11/ServerFill.h"
+
 #include <QWidget>
 
 namespace platform {
@@ -12,6 +14,9 @@ class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(Window& window);
 
+    // The window's colour changed: what its controls leave uncovered takes it.
+    void backColorChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -19,9 +24,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void fillBackground();
+
     Window& window_;
+    x11::ServerFill serverFill_;
+    // The X server holds a newer background than this widget's own pixels.
+    bool ownPixelsStale_ = false;
+    bool fillPending_ = false;
     bool pressed_ = false;
 };
 

@@ -75,8 +75,28 @@ class Saver:
         return out, err
 
 
+def screen_colours(server):
+    """The colours on the screen other than the picture's green, as (red, green, blue)."""
+    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
+    seen = {raw[i:i + 3] for i in range(0, len(raw), 4)}
+    seen.discard(GREEN)
+    return {(bgr[2], bgr[1], bgr[0]) for bgr in seen}
+
+
 def saver_case(name):
     """Runs one scenario and returns what it saw."""
+    if name == "colour":
+        # Quick cycles, so the background creeps several steps in a second or two.
+        saver = Saver(["type=Expand&ing", "speed=5"])
+        try:
+            saver.wait_for_picture()
+            samples = []
+            for _ in range(6):
+                time.sleep(0.3)
+                samples.append(screen_colours(saver.server))
+            return {"samples": samples}
+        finally:
+            saver.close()
     if name in ("expanding", "moving"):
         mode = "Expand&ing" if name == "expanding" else "Mov&ing"
         # Slow ticks: the home rectangle stays on screen long enough to be seen on a busy machine.
@@ -121,7 +141,7 @@ def saver_case(name):
         raise
 
 
-CASES = ("expanding", "moving", "key", "click", "three pixels", "one pixel")
+CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel")
 
 
 class SaverTest(unittest.TestCase):
@@ -142,6 +162,16 @@ class SaverTest(unittest.TestCase):
         self.assertAlmostEqual(x + w / 2, HOME[0] + PICTURE[0] / 2, delta=1)
         self.assertAlmostEqual(y + h / 2, HOME[1] + PICTURE[1] / 2, delta=1)
         self.assertTrue(seen["running"])
+
+    def test_background_creeps_over_the_whole_screen(self):
+        samples = self.results["colour"]["samples"]
+        # Beside the picture the screen holds one colour at any moment: no part
+        # keeps an older one.
+        for colours in samples:
+            self.assertEqual(len(colours), 1, colours)
+        seen = [colours.pop() for colours in samples]
+        self.assertNotEqual(seen[-1], (0, 0, 0))
+        self.assertGreater(len(set(seen)), 1, "the colour never changed")
 
     def test_moving_centres_then_moves_at_natural_size(self):
         seen = self.results["moving"]
