@@ -10,11 +10,14 @@ namespace platform {
 
 namespace {
 
-// A tick held up by a paint or a busy loop still runs, as soon as the loop is
-// free, while it is less than a screen's frame overdue; older ones are lost, as
-// a timer's ticks always were when the system was busy. A timer slower than a
-// frame thus never runs two ticks back to back.
-constexpr auto catchUpLimit = std::chrono::microseconds(16'700);
+// A tick held up by a paint or a busy loop still keeps the timer's pace: the
+// next one comes one interval after it was due, not after it ran. For a timer
+// quicker than a screen's frame, whose ticks a paint can hold up by several,
+// that holds while the tick is less than a frame late; for a slower one while
+// it is less than half an interval late, so two ticks never come close
+// together. A later tick starts the count again, as timers always did when
+// the system was busy.
+constexpr auto frame = std::chrono::microseconds(16'700);
 
 } // namespace
 
@@ -50,8 +53,10 @@ void EventLoopClock::wake(Timer& timer)
         return;
     Schedule& schedule = found->second;
     const Instant now = std::chrono::steady_clock::now();
-    while (schedule.due + catchUpLimit < now)
-        schedule.due += schedule.interval;
+    const std::chrono::steady_clock::duration keepsPace =
+        schedule.interval < frame ? std::chrono::steady_clock::duration(frame) : schedule.interval / 2;
+    if (now - schedule.due > keepsPace)
+        schedule.due = now;
     if (schedule.due > now) {
         arm(schedule);
         return;
