@@ -112,6 +112,8 @@ private slots:
     void cacheKeepsWithinItsBudget();
     void stretchedDrawing_data();
     void stretchedDrawing();
+    void sameOnAnyPaintDevice_data();
+    void sameOnAnyPaintDevice();
     void naturalSizeDrawing_data();
     void naturalSizeDrawing();
     void borderAroundThePicture();
@@ -256,6 +258,35 @@ void PictureDrawingTest::stretchedDrawing()
     QCOMPARE(window.copy(shown), expected.copy(shown.translated(-control.topLeft())));
     if (control.x() > 0)
         QCOMPARE(window.pixelColor(control.x() - 1, control.y()), QColor(0, 0, 255));
+}
+
+void PictureDrawingTest::sameOnAnyPaintDevice_data()
+{
+    QTest::addColumn<QString>("device");
+    // Only a plain 32-bit image takes the pixels directly; anything else goes
+    // through the painter, with the same result.
+    QTest::newRow("pixmap") << "pixmap";
+    QTest::newRow("24-bit image") << "rgb888";
+}
+
+void PictureDrawingTest::sameOnAnyPaintDevice()
+{
+    QFETCH(QString, device);
+    Stage stage(pattern(60, 45));
+    stage.control.setStretch(true);
+    stage.window.Show();
+    stage.control.move(20 * 15.0f, 10 * 15.0f, 150 * 15.0f, 120 * 15.0f);
+    QWidget* widget = stage.window.widget();
+    QImage drawn;
+    if (device == "pixmap") {
+        QPixmap pixmap(widget->size());
+        widget->render(&pixmap);
+        drawn = pixmap.toImage();
+    } else {
+        drawn = QImage(widget->size(), QImage::Format_RGB888);
+        widget->render(&drawn);
+    }
+    QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), stage.rendered());
 }
 
 void PictureDrawingTest::naturalSizeDrawing_data()
