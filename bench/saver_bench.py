@@ -145,30 +145,30 @@ def main():
 
     rows = []
 
-    def target(label, value, shown, goal, ok):
+    def target(label, shown, goal, ok):
         rows.append((label, shown, goal, ok))
 
     def ratio(label, a, b, limit):
         if a and b:
             value = a.tick_ms / b.tick_ms
-            target(label, value, f"{value:.3f}", f"<= {limit}", value <= limit)
+            target(label, f"{value:.3f}", f"<= {limit}", value <= limit)
         else:
-            target(label, None, "-", f"<= {limit}", False)
+            target(label, "-", f"<= {limit}", False)
 
     ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
     ratio("built-in 3840x2160 / 1920x1080 per tick", large, builtin, 1.1)
     ratio("photo per tick / built-in per tick", photo, builtin, 1.5)
     if fastest:
-        target("speed 1: ticks a second", fastest.rate, f"{fastest.rate:.1f}", ">= 950", fastest.rate >= 950)
+        target("speed 1: ticks a second", f"{fastest.rate:.1f}", ">= 950", fastest.rate >= 950)
     for case in (builtin, large, moving, photo):
         if case:
             steady = round(case.rate, 1) >= 50.0 and case.late == 0 and case.quick == 0
-            target(f"speed 20 ticks, {case.name}", case.rate,
+            target(f"speed 20 ticks, {case.name}",
                    f"{case.rate:.2f}/s, {case.late} left out, {case.quick} hurried", "50.0/s, none out or hurried",
                    steady)
     for case in (builtin, moving, fastest):
         if case:
-            target(f"peak memory, {case.name}", case.memory, f"{case.memory:.1f} MB", "< 40 MB", case.memory < 40)
+            target(f"peak memory, {case.name}", f"{case.memory:.1f} MB", "< 40 MB", case.memory < 40)
 
     print("\ntargets:")
     width = max(len(label) for label, *_ in rows)
