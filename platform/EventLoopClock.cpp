@@ -11,12 +11,11 @@ namespace platform {
 namespace {
 
 // A tick held up by a paint or a busy loop still keeps the timer's pace: the
-// next one comes one interval after it was due, not after it ran. For a timer
-// quicker than a screen's frame, whose ticks a paint can hold up by several,
-// that holds while the tick is less than a frame late; for a slower one while
-// it is less than half an interval late, so two ticks never come close
-// together. A later tick starts the count again, as timers always did when
-// the system was busy.
+// next one is due one interval after this one was due, not after it ran, while
+// it is less than an interval late (as Qt's precise timers do), or less than a
+// screen's frame for a timer quicker than a frame, whose ticks one paint can
+// hold up by several. A later tick starts the count again, as timers always
+// did when the system was busy.
 constexpr auto frame = std::chrono::microseconds(16'700);
 
 } // namespace
@@ -54,7 +53,7 @@ void EventLoopClock::wake(Timer& timer)
     Schedule& schedule = found->second;
     const Instant now = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::duration keepsPace =
-        schedule.interval < frame ? std::chrono::steady_clock::duration(frame) : schedule.interval / 2;
+        schedule.interval < frame ? std::chrono::steady_clock::duration(frame) : schedule.interval;
     if (now - schedule.due > keepsPace)
         schedule.due = now;
     if (schedule.due > now) {
