@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace platform {
 
 Control::Control(Window& owner) : owner_(owner)
@@ -45,11 +47,28 @@ bool Control::acceptsEvents() const
     return owner_.acceptsEvents();
 }
 
+void Control::refreshGeometry()
+{
+    if (widget_)
+        applyGeometry();
+}
+
 void Control::applyGeometry()
 {
     // The twips stay as written; a control beyond what the toolkit can place
-    // is simply not drawn until it comes back within reach.
-    const auto pixels = pixelGeometry(left_, top_, width_, height_);
+    // is simply not drawn until it comes back within reach. A window's view
+    // scales them first, and shifts the window's own controls by its margins.
+    const Window::View& view = owner_.view();
+    std::optional<PixelGeometry> pixels;
+    if (view.isPlain()) {
+        pixels = pixelGeometry(left_, top_, width_, height_);
+    } else {
+        const double shiftX = container_ ? 0.0 : view.offsetX * double(twipsPerPixel());
+        const double shiftY = container_ ? 0.0 : view.offsetY * double(twipsPerPixel());
+        pixels = pixelGeometry(static_cast<float>(left_ * view.scale + shiftX),
+                               static_cast<float>(top_ * view.scale + shiftY),
+                               static_cast<float>(width_ * view.scale), static_cast<float>(height_ * view.scale));
+    }
     if (pixels)
         widget_->setGeometry(pixels->x, pixels->y, pixels->width, pixels->height);
     if (placeable_ != pixels.has_value()) {

@@ -29,8 +29,11 @@ public:
 
     // Platform side.
     QWidget* widget() const { return widget_; }
+    Window& owner() const { return owner_; }
     void realize();
     void unrealize();
+    // The window's view changed: place the widget again.
+    void refreshGeometry();
 
 protected:
     virtual QWidget* createWidget(QWidget* parent) = 0;

@@ -121,4 +121,9 @@ std::string profilePath(std::string_view fileName)
     return QDir(folder).filePath(name).toStdString();
 }
 
+bool ProfileNamesMatch(std::string_view a, std::string_view b)
+{
+    return sameProfileName(a, b);
+}
+
 } // namespace platform

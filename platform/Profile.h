@@ -33,6 +33,9 @@ bool WritePrivateProfileStrings(std::string_view section,
                                 const std::vector<std::pair<std::string, std::string>>& entries,
                                 std::string_view fileName, std::string* error = nullptr);
 
+// True when two section or key names are the same name for the profile functions.
+bool ProfileNamesMatch(std::string_view a, std::string_view b);
+
 // Where a bare file name lives: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>).
 // A name with a folder is used as it is.
 std::string profilePath(std::string_view fileName);

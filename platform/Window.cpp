@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Control.h"
+#include "platform/HostWindow.h"
 #include "platform/Program.h"
 #include "platform/qt/HeldButtonMoves.h"
 #include "platform/qt/QtConversions.h"
@@ -110,12 +111,43 @@ void Window::hideWidget()
     widget_->hide();
 }
 
+void Window::ShowIn(HostWindow& host)
+{
+    Program& program = Program::current();
+    if (program.ended())
+        return;
+    host_ = &host;
+    if (!loaded_)
+        load();
+    if (!loaded_ || program.ended())
+        return;
+    host.adopt(*widget_);
+    applyGeometry();
+    widget_->show();
+}
+
+void Window::setView(const View& view)
+{
+    view_ = view;
+    if (!widget_)
+        return;
+    applyGeometry();
+    for (Control* control : controls_)
+        control->refreshGeometry();
+}
+
 void Window::load()
 {
     Program& program = Program::current();
     program.ensureGui();
     widget_ = std::make_unique<WindowWidget>(*this);
-    if (windowState_ == WindowState::Maximized) {
+    if (host_ && windowState_ == WindowState::Maximized) {
+        // The scene is laid out for the host's whole screen, from its own corner.
+        left_ = 0;
+        top_ = 0;
+        width_ = twipsFromPixels(host_->screenWidth());
+        height_ = twipsFromPixels(host_->screenHeight());
+    } else if (windowState_ == WindowState::Maximized) {
         const QScreen* primary = QGuiApplication::primaryScreen();
         const QSize screen = primary ? primary->geometry().size() : QSize();
         left_ = 0;
@@ -270,6 +302,10 @@ void Window::applyProperties()
 
 void Window::applyGeometry()
 {
+    if (host_) {
+        widget_->setGeometry(0, 0, host_->width(), host_->height());
+        return;
+    }
     // Each value is held within what the toolkit can place.
     const QPoint origin = desktopOrigin();
     const QRect pixels(origin.x() + pixelsFromTwips(left_), origin.y() + pixelsFromTwips(top_),

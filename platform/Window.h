@@ -14,6 +14,7 @@ class QWidget;
 namespace platform {
 
 class Control;
+class HostWindow;
 class Timer;
 class WindowWidget;
 
@@ -35,6 +36,21 @@ public:
 
     // Loads the window if needed (raising Load once), then makes it visible.
     virtual void Show();
+    // The same inside a window that another program lends: a maximized window
+    // then takes the size of the host's screen and fills the host's window.
+    void ShowIn(HostWindow& host);
+    HostWindow* host() const { return host_; }
+
+    // How the window's twips reach its pixels: scaled, then shifted by whole
+    // pixels, so that a screen-sized scene fits a smaller window.
+    struct View {
+        double scale = 1.0;
+        int offsetX = 0;
+        int offsetY = 0;
+        bool isPlain() const { return scale == 1.0 && offsetX == 0 && offsetY == 0; }
+    };
+    const View& view() const { return view_; }
+    void setView(const View& view);
     // Closes the window and stops its timers; the last window to go ends the program.
     void Unload();
     bool loaded() const { return loaded_; }
@@ -105,6 +121,8 @@ private:
     std::vector<Timer*> timers_;
     std::vector<Control*> tabOrder_;
     std::vector<Window*> backColorFollowers_;
+    HostWindow* host_ = nullptr;
+    View view_;
 };
 
 } // namespace platform

@@ -105,6 +105,9 @@ void Form1::Form_Load()
 
 void Form1::CoverOtherScreens()
 {
+    // A host that lends its window covers its screens itself.
+    if (host())
+        return;
     for (const platform::ScreenArea& area : platform::otherScreens()) {
         covers_.push_back(std::make_unique<platform::CoverWindow>(*this, area));
         covers_.back()->Show();

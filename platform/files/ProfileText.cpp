@@ -154,6 +154,11 @@ std::optional<std::string> ProfileText::refusal(std::string_view section, std::s
     return std::nullopt;
 }
 
+bool sameProfileName(std::string_view a, std::string_view b)
+{
+    return sameName(a, b);
+}
+
 ProfileText::ProfileText(std::string_view bytes)
 {
     std::size_t pos = 0;

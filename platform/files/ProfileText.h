@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Section and key names match without regard to ASCII letter case.
+bool sameProfileName(std::string_view a, std::string_view b);
+
 // The text of a profile file held as lines that keep their own line ends, so
 // that an edit touches one line and every other byte comes back as it was.
 class ProfileText {

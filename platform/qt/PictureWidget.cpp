@@ -3,12 +3,14 @@
 #include "platform/qt/DirectPixels.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/PictureControl.h"
+#include "platform/Window.h"
 #include "platform/qt/PictureData.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -23,6 +25,16 @@ constexpr int borderPixels = PictureControl::BorderPixels;
 constexpr std::int64_t cacheBudget = 1024 * 1024;
 
 } // namespace
+
+QSize PictureWidget::naturalSize(const QImage& image) const
+{
+    // In a miniature of the scene the picture's own size shrinks with it.
+    const double scale = control_.owner().view().scale;
+    if (scale == 1.0)
+        return image.size();
+    return QSize(static_cast<int>(std::lround(image.width() * scale)),
+                 static_cast<int>(std::lround(image.height() * scale)));
+}
 
 PictureWidget::PictureWidget(PictureControl& control, QWidget* parent)
     : QWidget(parent), control_(control), cache_(cacheBudget)
@@ -58,7 +70,8 @@ void PictureWidget::updateOpacity()
     bool opaque = false;
     if (pictureData && !pictureData->image.isNull() && !pictureData->image.hasAlphaChannel() && !area.isEmpty()) {
         opaque = control_.stretch()
-            || (pictureData->image.width() >= area.width() && pictureData->image.height() >= area.height());
+            || (naturalSize(pictureData->image).width() >= area.width()
+                && naturalSize(pictureData->image).height() >= area.height());
     }
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
         setAttribute(Qt::WA_OpaquePaintEvent, opaque);
@@ -85,7 +98,12 @@ void PictureWidget::paintEvent(QPaintEvent* event)
         drawScaled(painter, image, area, dirty & area);
         return;
     }
-    const QRect shown = dirty & area & QRect(area.topLeft(), image.size());
+    const QRect natural(area.topLeft(), naturalSize(image));
+    if (natural.size() != image.size()) {
+        drawScaled(painter, image, natural, dirty & area & natural);
+        return;
+    }
+    const QRect shown = dirty & area & natural;
     if (!shown.isEmpty())
         painter.drawImage(shown.topLeft(), image, shown.translated(-area.topLeft()));
 }

@@ -27,6 +27,7 @@ protected:
 
 private:
     QRect pictureArea() const;
+    QSize naturalSize(const QImage& image) const;
     void updateOpacity();
     void drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty);
 

@@ -1,0 +1,66 @@
+#include "hack/HackForm.h"
+#include "hack/HackOptions.h"
+#include "platform/EventLoopClock.h"
+#include "platform/HostWindow.h"
+#include "platform/Program.h"
+#include "platform/TerminationSignals.h"
+#include "startup/Globals.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+// vortisk-hack: the saver's scene for xscreensaver, mate-screensaver and
+// xfce4-screensaver, which own the screen, the input and the end of the run.
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const vortisk::HackOptions options = vortisk::ParseHackOptions(arguments);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "vortisk-hack: %s\n%s", options.error.c_str(), vortisk::HackUsage().c_str());
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(vortisk::HackUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts(vortisk::HackVersionText);
+        return 0;
+    }
+
+    platform::TerminationSignals::install();
+    std::string command;
+    for (const std::string& argument : arguments)
+        command += (command.empty() ? "" : " ") + argument;
+    platform::EventLoopClock clock;
+    // Hosts start one hack per monitor: no single-copy rule here.
+    platform::Program program(command, false, clock);
+
+    const char* hostText = std::getenv("XSCREENSAVER_WINDOW");
+    std::uint32_t windowId = 0;
+    using Target = vortisk::HackOptions::Target;
+    const Target target = vortisk::ChooseTarget(
+        options, hostText ? vortisk::WindowIdFromText(hostText) : std::nullopt, &windowId);
+    std::unique_ptr<platform::HostWindow> host;
+    if (target == Target::WindowId)
+        host = platform::HostWindow::openForeign(windowId);
+    else if (target == Target::Root)
+        host = platform::HostWindow::openRoot();
+    else
+        host = platform::HostWindow::openOwn("vortisk-hack");
+    if (!host) {
+        std::fprintf(stderr, "vortisk-hack: there is no window 0x%lx to draw in\n",
+                     static_cast<unsigned long>(windowId));
+        return 1;
+    }
+    host->onGone = [&program] { program.end(); };
+
+    vortisk::Globals globals;
+    vortisk::HackForm form(globals, options);
+    form.ShowIn(*host);
+    platform::TerminationSignals::watch([&program] { program.end(); });
+    return program.exec();
+}

@@ -1,0 +1,218 @@
+#include "hack/HackOptions.h"
+
+#include "settings/NumericValue.h"
+#include "settings/Rounding.h"
+#include "settings/SettingsKeys.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vortisk {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits, optionally signed: the whole text, nothing else.
+bool isWholeNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// A plain decimal number, optionally signed, with an optional exponent: the
+// whole text. The settings rule would read "3x" as 3; a command line that says
+// "3x" is a mistake.
+bool isDecimalNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i]))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponent = 0;
+        while (i < text.size() && isDigit(text[i]))
+            ++i, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> WindowIdFromText(std::string_view text)
+{
+    text = trimmed(text);
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (isDigit(c))
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            return std::nullopt;
+    }
+    if (value == 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
+{
+    HackOptions options;
+    auto fail = [&options](std::string message) {
+        options.error = std::move(message);
+        return options;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string_view name = argument;
+        if (name.size() < 2 || name[0] != '-')
+            return fail("unexpected argument \"" + argument + "\"");
+        name.remove_prefix(name.starts_with("--") ? 2 : 1);
+        std::optional<std::string> attached;
+        if (const auto equals = name.find('='); equals != std::string_view::npos) {
+            attached = std::string(name.substr(equals + 1));
+            name = name.substr(0, equals);
+        }
+        const bool takesValue = name == "window-id" || name == "speed" || name == "extent" || name == "file"
+            || name == "mode";
+        if (!takesValue && attached)
+            return fail("option -" + std::string(name) + " takes no value");
+        std::string value;
+        if (takesValue) {
+            if (attached) {
+                value = *attached;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return fail("option -" + std::string(name) + " needs a value");
+            }
+        }
+
+        if (name == "help" || name == "h") {
+            options.help = true;
+        } else if (name == "version") {
+            options.version = true;
+        } else if (name == "window") {
+            options.target = HackOptions::Target::OwnWindow;
+        } else if (name == "root") {
+            options.target = HackOptions::Target::Root;
+        } else if (name == "window-id") {
+            const auto id = WindowIdFromText(value);
+            if (!id)
+                return fail("-window-id needs a window id, not \"" + value + "\"");
+            options.target = HackOptions::Target::WindowId;
+            options.windowId = *id;
+        } else if (name == "speed") {
+            if (!isWholeNumber(value) || !RoundToInt16(NumericValue(value)))
+                return fail("-speed needs milliseconds from -32768 to 32767, not \"" + value + "\"");
+            options.speed = value;
+        } else if (name == "extent") {
+            const double number = isDecimalNumber(value) ? NumericValue(value) : NAN;
+            if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+                return fail("-extent needs a number, not \"" + value + "\"");
+            options.extent = value;
+        } else if (name == "file") {
+            options.file = value;
+        } else if (name == "mode") {
+            if (value == "expanding")
+                options.type = std::string(TypeExpanding);
+            else if (value == "moving")
+                options.type = std::string(TypeMoving);
+            else
+                return fail("-mode is expanding or moving, not \"" + value + "\"");
+        } else {
+            return fail("unknown option \"" + argument + "\"");
+        }
+    }
+    return options;
+}
+
+HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::uint32_t> environmentWindow,
+                                 std::uint32_t* windowId)
+{
+    using Target = HackOptions::Target;
+    if (options.target == Target::WindowId) {
+        *windowId = options.windowId;
+        return Target::WindowId;
+    }
+    if (options.target == Target::OwnWindow)
+        return Target::OwnWindow;
+    if (environmentWindow) {
+        *windowId = *environmentWindow;
+        return Target::WindowId;
+    }
+    if (options.target == Target::Root)
+        return Target::Root;
+    return Target::OwnWindow;
+}
+
+std::string HackUsage()
+{
+    return "Usage: vortisk-hack [options]\n"
+           "Draws Vortisk's zooming picture for a screen-saver host.\n"
+           "\n"
+           "Where to draw (default: the window in XSCREENSAVER_WINDOW, else a window of its own):\n"
+           "  -window-id ID          the window with this id (hexadecimal 0x... or decimal)\n"
+           "  -root                  the root window\n"
+           "  -window                a window of its own\n"
+           "\n"
+           "Settings for this run (otherwise those of vortisk.ini):\n"
+           "  -speed MS              milliseconds between two steps (greater is slower)\n"
+           "  -extent X              how far the picture's height grows, as a factor\n"
+           "  -file PATH             the picture to show (empty: the built-in one)\n"
+           "  -mode expanding|moving scale the picture, or move it at its natural size\n"
+           "\n"
+           "  -help                  this text\n"
+           "  -version               the version\n"
+           "Options may start with one dash or two.\n";
+}
+
+} // namespace vortisk

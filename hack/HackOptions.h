@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vortisk {
+
+// What the host asked of vortisk-hack on its command line. The settings are
+// kept as the texts the settings file would hold, so that they go through the
+// same conversions as the file's.
+struct HackOptions {
+    enum class Target { Unset, OwnWindow, Root, WindowId };
+
+    Target target = Target::Unset;
+    std::uint32_t windowId = 0;
+    std::optional<std::string> speed;
+    std::optional<std::string> extent;
+    std::optional<std::string> file;
+    std::optional<std::string> type;
+    bool help = false;
+    bool version = false;
+    // Empty when the command line was understood; else what was wrong with it.
+    std::string error;
+};
+
+// Reads the arguments after the program name. Options take one dash or two;
+// a value follows as the next argument or after "=".
+HackOptions ParseHackOptions(const std::vector<std::string>& arguments);
+
+// A window id as hosts write it: "0x" and hexadecimal digits, or decimal
+// digits, blanks around allowed; nothing for anything else or for 0.
+std::optional<std::uint32_t> WindowIdFromText(std::string_view text);
+
+// Where to draw: an explicit -window-id or -window first, then the host's
+// XSCREENSAVER_WINDOW (it stands in for the root, as hosts expect), then -root,
+// else a window of the hack's own.
+HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::uint32_t> environmentWindow,
+                                 std::uint32_t* windowId);
+
+inline constexpr const char* HackVersionText = "vortisk-hack 1.02";
+// The usage text, ending in a line break.
+std::string HackUsage();
+
+} // namespace vortisk

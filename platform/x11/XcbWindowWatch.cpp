@@ -1,0 +1,150 @@
+#include "platform/x11/XcbWindowWatch.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+#ifdef VORTISK_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace platform {
+
+#ifdef VORTISK_HAVE_XCB
+
+namespace {
+
+template <typename Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+} // namespace
+
+std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return nullptr;
+    if (window == 0)
+        window = screen->root;
+    // Asking for the window's attributes tells whether it exists at all.
+    Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr)};
+    if (!attributes)
+        return nullptr;
+    Freed<xcb_get_geometry_reply_t> geometry{
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)};
+    if (!geometry)
+        return nullptr;
+    std::unique_ptr<XcbWindowWatch> watch(new XcbWindowWatch(connection, window, geometry->root));
+    // Keep whatever this connection already asked of the window (Qt watches the root).
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    if (!watch->readGeometry())
+        return nullptr;
+    QCoreApplication::instance()->installNativeEventFilter(watch.get());
+    return watch;
+}
+
+XcbWindowWatch::XcbWindowWatch(xcb_connection_t* connection, std::uint32_t window, std::uint32_t root)
+    : connection_(connection), window_(window), root_(root)
+{
+}
+
+XcbWindowWatch::~XcbWindowWatch()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool XcbWindowWatch::readGeometry()
+{
+    Freed<xcb_get_geometry_reply_t> geometry{
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr)};
+    if (!geometry)
+        return false;
+    Freed<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr)};
+    const int x = origin ? origin->dst_x : 0;
+    const int y = origin ? origin->dst_y : 0;
+    geometry_ = QRect(x, y, geometry->width, geometry->height);
+    return true;
+}
+
+void XcbWindowWatch::keepAtBottom(std::uint32_t ours)
+{
+    const std::uint32_t overrideRedirect = 1;
+    xcb_change_window_attributes(connection_, ours, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(connection_, ours, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_flush(connection_);
+}
+
+bool XcbWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (destroyed_ || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window != window_)
+            break;
+        const QRect before = geometry_;
+        if (readGeometry() && geometry_ != before && onChange)
+            onChange();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (destroy->window != window_)
+            break;
+        destroyed_ = true;
+        if (onDestroyed)
+            onDestroyed();
+        break;
+    }
+    default:
+        break;
+    }
+    // Qt sees every event as well.
+    return false;
+}
+
+#else
+
+std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t)
+{
+    return nullptr;
+}
+
+XcbWindowWatch::XcbWindowWatch(xcb_connection_t* connection, std::uint32_t window, std::uint32_t root)
+    : connection_(connection), window_(window), root_(root)
+{
+}
+
+XcbWindowWatch::~XcbWindowWatch() = default;
+
+bool XcbWindowWatch::readGeometry()
+{
+    return false;
+}
+
+void XcbWindowWatch::keepAtBottom(std::uint32_t) {}
+
+bool XcbWindowWatch::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+#endif
+
+} // namespace platform
