@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-
           libxcb1-dev libxcb-xfixes0-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
-          desktop-file-utils appstream man-db lintian file)
+          desktop-file-utils appstream man-db lintian file xscreensaver)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

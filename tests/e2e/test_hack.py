@@ -1,0 +1,478 @@
+"""vortisk-hack in its real hosts: Debian's xscreensaver daemon starts it on its
+own window when it blanks the screen and ends it when it unblanks; a host's
+small preview window shows the full-screen run in miniature and is followed
+when it changes; and the installed files are where xscreensaver-settings,
+mate-screensaver and xfce4-screensaver look for them."""
+
+import os
+import pwd
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(__file__))
+from Xlib import X  # noqa: E402
+from vortisk_e2e import XServer, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+ACCOUNT = "vortisk-e2e"
+# The flower's petals and leaves; the creeping background stays far below this
+# green for as long as a test runs (its green rises by 1 every three cycles).
+GREEN_ABOVE = 150
+BRIGHT = bytes(255 if value > GREEN_ABOVE else 0 for value in range(256))
+HOST_WHITE = (255, 255, 255)
+
+prefix = None  # the project installed for these tests
+home = None  # where the flower shows at home in a full-screen run
+
+
+def setUpModule():
+    global prefix
+    prefix = tempfile.mkdtemp(prefix="vortisk-e2e-install-")
+    os.chmod(prefix, 0o755)
+    subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", prefix],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def tearDownModule():
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+def full_screen_home():
+    """Where the built-in flower's bright green lies at home on the whole
+    screen: the picture's own pixels, centred as the saver centres it."""
+    global home
+    if home is None:
+        picture = os.path.join(os.environ["VORTISK_SOURCE"], "resources", "flower.bmp")
+        size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, check=True, text=True)
+        width, height = map(int, size.stdout.split())
+        raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+        rows = [raw[y * width * 3 + 1:(y + 1) * width * 3:3].translate(BRIGHT) for y in range(height)]
+        lit = [y for y, row in enumerate(rows) if b"\xff" in row]
+        left = min(row.find(b"\xff") for row in rows if b"\xff" in row)
+        right = max(row.rfind(b"\xff") for row in rows)
+        # Centred at a half pixel, rounded up as the saver's twips are.
+        x, y = int((WIDTH - width) / 2 + 0.5), int((HEIGHT - height) / 2 + 0.5)
+        home = (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
+    return home
+
+
+def installed_hack():
+    return os.path.join(prefix, "libexec", "xscreensaver", "vortisk-hack")
+
+
+def flower_box(server, x=0, y=0, width=WIDTH, height=HEIGHT):
+    """The bounding box (x, y, width, height) of the flower's bright green, or None."""
+    raw = server.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    stride = width * 4
+    left, right, top, bottom = width, -1, None, None
+    for row in range(height):
+        green = raw[row * stride + 1:(row + 1) * stride:4].translate(BRIGHT)
+        first = green.find(b"\xff")
+        if first < 0:
+            continue
+        left, right = min(left, first), max(right, green.rfind(b"\xff"))
+        top = row if top is None else top
+        bottom = row
+    if top is None:
+        return None
+    return (x + left, y + top, right - left + 1, bottom - top + 1)
+
+
+def colour_value(rgb):
+    """A pixel as the program's colour number: red in the low byte."""
+    red, green, blue = rgb
+    return red | green << 8 | blue << 16
+
+
+def centre(box):
+    return (box[0] + box[2] / 2, box[1] + box[3] / 2)
+
+
+def processes_running(executable):
+    """Ids of the processes whose program is this file."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                program = cmdline.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if program == executable:
+            found.append(int(entry))
+    return found
+
+
+class Account:
+    """The unprivileged user the host runs as: xscreensaver refuses to start
+    hacks as root, so under root the test runs it as an account of its own."""
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="vortisk-e2e-home-")
+        if os.getuid() != 0:
+            self.drop = []
+            return
+        try:
+            entry = pwd.getpwnam(ACCOUNT)
+        except KeyError:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
+                           check=True)
+            entry = pwd.getpwnam(ACCOUNT)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        self.drop = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
+
+    def own(self):
+        """Hands the home folder and everything in it to the account."""
+        if not self.drop:
+            return
+        for folder, dirs, files in os.walk(self.home):
+            os.chown(folder, self.uid, self.gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), self.uid, self.gid)
+
+    def environment(self, server):
+        return {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": server.name,
+                "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "XDG_RUNTIME_DIR": self.home,
+                "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+
+    def close(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class XScreenSaverTest(unittest.TestCase):
+    """Debian's xscreensaver with a settings file of its own that lists the
+    hack as its only program."""
+
+    SPEED, EXTENT = 120, "1.2"  # a cycle of 6 ticks: 0.72 s
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(WIDTH, HEIGHT)
+        cls.account = Account()
+        with open(os.path.join(cls.account.home, ".xscreensaver"), "w") as settings:
+            settings.write(
+                "timeout: 1:00:00\ncycle: 0:00:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
+                "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
+                f'programs: "Vortisk" {installed_hack()} --root --mode expanding'
+                f" --speed {cls.SPEED} --extent {cls.EXTENT} \\n\\\n\n")
+        cls.account.own()
+        cls.env = cls.account.environment(cls.server)
+        cls.log = tempfile.TemporaryFile()
+        cls.daemon = subprocess.Popen(cls.account.drop + ["xscreensaver", "-no-splash", "-verbose"], env=cls.env,
+                                      stdout=cls.log, stderr=subprocess.STDOUT)
+        cls.seen = cls.watch()
+
+    @classmethod
+    def command(cls, *args):
+        return subprocess.run(cls.account.drop + ["xscreensaver-command", *args], env=cls.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+
+    @classmethod
+    def watch(cls):
+        """Blanks, watches the screen for a few cycles, unblanks."""
+        seen = {"boxes": [], "corners": []}
+        seen["daemon up"] = wait_until(lambda: cls.command("-version").returncode == 0, 30, step=0.2)
+        seen["activate"] = cls.command("-activate").returncode
+        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
+        seen["hacks"] = processes_running(installed_hack())
+        deadline = time.monotonic() + 12 * cls.SPEED * 6 / 1000
+        while time.monotonic() < deadline:
+            box = flower_box(cls.server)
+            corner = colour_value(cls.server.pixel(2, 2))
+            seen["boxes"].append(box)
+            seen["corners"].append(corner)
+        seen["deactivate"] = cls.command("-deactivate").returncode
+        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
+        return seen
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.daemon.terminate()
+        try:
+            cls.daemon.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.daemon.kill()
+            cls.daemon.wait()
+        cls.log.seek(0)
+        cls.daemon_log = cls.log.read().decode(errors="replace")
+        cls.log.close()
+        cls.server.close()
+        cls.account.close()
+
+    def setUp(self):
+        self.assertTrue(self.seen["daemon up"], "xscreensaver did not start")
+        self.assertEqual(self.seen["activate"], 0)
+        self.assertTrue(self.seen["started"], "xscreensaver started no vortisk-hack")
+
+    def test_one_hack_for_the_one_screen(self):
+        self.assertEqual(len(self.seen["hacks"]), 1)
+
+    def test_flower_zooms_on_black(self):
+        boxes = [box for box in self.seen["boxes"] if box]
+        self.assertGreater(len(boxes), 10, "the flower was hardly seen")
+        # At home in the middle of the screen, as in a full-screen run of its own, on black.
+        home = full_screen_home()
+        at_home = [corner for box, corner in zip(self.seen["boxes"], self.seen["corners"])
+                   if box and all(abs(a - b) <= 1 for a, b in zip(box, home))]
+        self.assertIn(0, at_home, f"never at home {home} on black")
+        heights = [box[3] for box in boxes]
+        self.assertGreater(max(heights), min(heights) * 1.15, "the flower did not zoom")
+        self.assertLess(max(heights), min(heights) * 1.5, "the flower grew past the extent")
+
+    def test_colour_creeps(self):
+        corners = self.seen["corners"]
+        # Every cycle after the first adds 1, 220, 220, 1, 220, 220 ...
+        creep, value = [0], 0
+        for step in range(30):
+            value += (1, 220, 220)[step % 3]
+            creep.append(value)
+        self.assertTrue(set(corners) <= set(creep), sorted(set(corners) - set(creep)))
+        self.assertEqual(corners, sorted(corners), "the colour went back")
+        self.assertGreaterEqual(len(set(corners)), 4, "the colour hardly crept")
+
+    def test_unblanking_ends_the_hack(self):
+        self.assertEqual(self.seen["deactivate"], 0)
+        self.assertTrue(self.seen["ended"], "the hack outlived the blanking")
+
+
+class PreviewTest(unittest.TestCase):
+    """A host's preview: a small window of the host's own, handed over as
+    XSCREENSAVER_WINDOW or --window-id, as xscreensaver-settings does."""
+
+    def setUp(self):
+        self.server = XServer(WIDTH, HEIGHT)
+        self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
+        self.processes = []
+        screen = self.server.display.screen()
+        self.grey = (0x80, 0x80, 0x80)
+        self.server.root.change_attributes(background_pixel=0x808080)
+        self.server.root.clear_area(0, 0, WIDTH, HEIGHT)
+        self.host = self.server.root.create_window(
+            100, 150, 320, 240, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+            background_pixel=screen.white_pixel, override_redirect=True)
+        self.host.map()
+        self.server.display.sync()
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.communicate()
+        shutil.rmtree(self.config, ignore_errors=True)
+        self.server.close()
+
+    def start(self, args, host_window=None):
+        env = {**os.environ, "DISPLAY": self.server.name, "XDG_CONFIG_HOME": self.config,
+               "XDG_RUNTIME_DIR": self.config, "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+        env.pop("QT_QPA_PLATFORM", None)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        if host_window is not None:
+            env["XSCREENSAVER_WINDOW"] = host_window
+        process = subprocess.Popen([installed_hack(), *args], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.processes.append(process)
+        return process
+
+    def host_area(self):
+        g = self.host.get_geometry()
+        return (g.x, g.y, g.width, g.height)
+
+    def covered(self):
+        """True when no pixel of the host's own white is left in its window."""
+        x, y, w, h = self.host_area()
+        return all(HOST_WHITE not in row for row in self.server.pixels(x, y, w, h))
+
+    def assert_miniature(self, home):
+        """The full-screen scene shrunk to fit the host's window, centred in it."""
+        x, y, w, h = self.host_area()
+        scale = min(w / WIDTH, h / HEIGHT)
+        margin_x, margin_y = (w - WIDTH * scale) / 2, (h - HEIGHT * scale) / 2
+        expected = (x + margin_x + home[0] * scale, y + margin_y + home[1] * scale, home[2] * scale, home[3] * scale)
+
+        def fits():
+            box = flower_box(self.server, x, y, w, h)
+            return box is not None and all(abs(a - b) <= 2 for a, b in zip(box, expected))
+
+        self.assertTrue(wait_until(fits, 20), f"miniature {flower_box(self.server, x, y, w, h)} in {(x, y, w, h)},"
+                                              f" expected {expected}")
+        box = flower_box(self.server, x, y, w, h)
+        self.assertTrue(wait_until(self.covered, 10), "the host's window still shows its own white")
+        # Nothing is drawn outside the host's window.
+        self.assertEqual(flower_box(self.server), box)
+        self.assertEqual(self.server.pixel(x - 1, y - 1), self.grey)
+        self.assertEqual(self.server.pixel(x + w, y + h), self.grey)
+
+    def test_root_is_the_full_screen_scene_below_the_windows(self):
+        hack = self.start(["-root", "-speed", "30000", "-mode", "expanding"])
+        home = full_screen_home()
+        # The white window stays in front of the scene, as in front of the desktop.
+        self.assertTrue(wait_until(lambda: self.server.pixel(2, 2) == (0, 0, 0), 20), "no scene on the root")
+        self.assertFalse(self.covered())
+        self.host.unmap()
+        self.server.display.sync()
+        seen = lambda: flower_box(self.server)  # noqa: E731
+        self.assertTrue(wait_until(lambda: seen() and all(abs(a - b) <= 1 for a, b in zip(seen(), home)), 20),
+                        f"{seen()} is not at home {home}")
+        hack.terminate()
+        self.assertEqual(hack.wait(10), 0)
+
+    def test_miniature_is_centred_fits_and_follows_the_window(self):
+        home = full_screen_home()
+        for how in ("XSCREENSAVER_WINDOW", "--window-id"):
+            with self.subTest(how):
+                self.host.configure(width=320, height=240)
+                self.server.display.sync()
+                still = ["-speed", "30000", "-mode", "expanding"]
+                if how == "--window-id":
+                    hack = self.start(["--window-id", hex(self.host.id), *still])
+                else:
+                    hack = self.start(["--root", *still], host_window="0x%X" % self.host.id)
+                self.assert_miniature(home)
+                # The host makes its preview wider and lower: the scene follows it.
+                self.host.configure(width=480, height=200)
+                self.server.display.sync()
+                self.assert_miniature(home)
+                hack.send_signal(signal.SIGTERM)
+                self.assertEqual(hack.wait(10), 0)
+                self.assertEqual(hack.stderr.read(), b"")
+
+    def test_preview_animates_and_ends_with_its_window(self):
+        hack = self.start(["--root", "-mode", "expanding", "-speed", "40", "-extent", "1.5"],
+                          host_window=str(self.host.id))
+        x, y, w, h = self.host_area()
+        self.assertTrue(wait_until(lambda: flower_box(self.server, x, y, w, h) is not None, 20))
+        heights = set()
+
+        def zoomed():
+            box = flower_box(self.server, x, y, w, h)
+            if box:
+                heights.add(box[3])
+            return len(heights) > 3
+
+        wait_until(zoomed, 10)
+        self.assertGreater(len(heights), 3, "the miniature did not zoom")
+        # The host closes its preview: the hack has nothing left to draw in.
+        self.host.destroy()
+        self.server.display.sync()
+        self.assertEqual(hack.wait(10), 0)
+
+    def test_sigint_and_sigterm_end_at_once(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(sig.name):
+                hack = self.start(["--root"], host_window=hex(self.host.id))
+                x, y, w, h = self.host_area()
+                self.assertTrue(wait_until(self.covered, 20))
+                hack.send_signal(sig)
+                self.assertEqual(hack.wait(5), 0)
+
+    def test_a_window_that_does_not_exist(self):
+        hack = self.start(["--window-id", "0x7fffff0"])
+        self.assertEqual(hack.wait(20), 1)
+        self.assertIn(b"no window 0x7fffff0", hack.stderr.read())
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_hack(self, *args):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
+        return subprocess.run([installed_hack(), *args], env=env, capture_output=True, timeout=30)
+
+    def test_version_help_and_bad_options(self):
+        version = self.run_hack("--version")
+        self.assertEqual((version.returncode, version.stdout, version.stderr), (0, b"vortisk-hack 1.02\n", b""))
+        for ask in ("--help", "-help"):
+            usage = self.run_hack(ask)
+            self.assertEqual(usage.returncode, 0)
+            self.assertTrue(usage.stdout.startswith(b"Usage: vortisk-hack"))
+        for bad in (["-bogus"], ["-speed"], ["-mode", "sideways"], ["-extent", "big"]):
+            with self.subTest(bad=bad):
+                refused = self.run_hack(*bad)
+                self.assertEqual(refused.returncode, 1)
+                self.assertEqual(refused.stdout, b"")
+                self.assertIn(b"Usage: vortisk-hack", refused.stderr)
+
+
+class HostFilesTest(unittest.TestCase):
+    """Installed as a Debian package would be (prefix /usr, staged in DESTDIR)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.stage = tempfile.mkdtemp(prefix="vortisk-e2e-stage-")
+        subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", "/usr"],
+                       env={**os.environ, "DESTDIR": cls.stage}, check=True, stdout=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.stage, ignore_errors=True)
+
+    def staged(self, path):
+        return os.path.join(self.stage, path.lstrip("/"))
+
+    def entry(self):
+        path = self.staged("/usr/share/applications/screensavers/vortisk-hack.desktop")
+        keys = {}
+        with open(path, encoding="utf-8") as entry:
+            for line in entry:
+                if "=" in line and not line.startswith("#"):
+                    key, value = line.rstrip("\n").split("=", 1)
+                    keys[key] = value
+        return path, keys
+
+    def test_screen_saver_entry_for_mate_and_xfce(self):
+        # mate-screensaver and xfce4-screensaver list the entries of category
+        # Screensaver under applications/, and run a theme only when its
+        # program lies in one of their hack folders (/usr/libexec/xscreensaver
+        # among them).
+        path, keys = self.entry()
+        checked = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertNotIn("error", checked.stdout + checked.stderr)
+        self.assertEqual(keys["Type"], "Application")
+        self.assertEqual(keys["Name"], "Vortisk")
+        self.assertIn("Screensaver", keys["Categories"].split(";"))
+        self.assertTrue({"MATE", "XFCE"} <= set(keys["OnlyShowIn"].split(";")))
+        program, *arguments = shlex.split(keys["Exec"])
+        self.assertEqual(program, "/usr/libexec/xscreensaver/vortisk-hack")
+        self.assertEqual(keys["TryExec"], program)
+        self.assertTrue(os.access(self.staged(program), os.X_OK))
+        accepted = subprocess.run([self.staged(program), *arguments, "--version"], capture_output=True)
+        self.assertEqual(accepted.returncode, 0, accepted.stderr)
+
+    def test_xscreensaver_settings_for_every_option(self):
+        path = self.staged("/usr/share/xscreensaver/config/vortisk-hack.xml")
+        root = ElementTree.parse(path).getroot()
+        self.assertEqual((root.tag, root.get("name"), root.get("_label")), ("screensaver", "vortisk-hack", "Vortisk"))
+        self.assertTrue(os.access(self.staged("/usr/libexec/xscreensaver/vortisk-hack"), os.X_OK))
+        base = shlex.split(root.find("command").get("arg"))
+        numbers = root.findall("number")
+        self.assertEqual([(n.get("id"), n.get("type")) for n in numbers], [("speed", "slider"), ("extent", "slider")])
+        files = root.findall("file")
+        self.assertEqual([f.get("id") for f in files], ["file"])
+        menus = root.findall("select")
+        self.assertEqual([m.get("id") for m in menus], ["mode"])
+        # Every value the dialog can give must be taken by the hack.
+        lines = []
+        for number in numbers:
+            for value in (number.get("low"), number.get("high"), number.get("default")):
+                lines.append(number.get("arg").replace("%", value))
+        lines.append(files[0].get("arg").replace("%", "'/home/a user/My Pictures/sun.bmp'"))
+        options = menus[0].findall("option")
+        self.assertEqual(len(options), 3)
+        lines += [option.get("arg-set") for option in options if option.get("arg-set")]
+        for line in lines:
+            with self.subTest(line):
+                accepted = subprocess.run([self.staged("/usr/libexec/xscreensaver/vortisk-hack"), *base,
+                                           *shlex.split(line), "--version"], capture_output=True)
+                self.assertEqual(accepted.returncode, 0, accepted.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
