@@ -142,6 +142,10 @@ def main():
                     saver_wait, settings=photo_settings)
     fastest = measure("built-in picture, Expand&ing, speed 1, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                       saver_wait, settings=lambda _: expanding + ["Speed= 1"])
+    # vortisk-hack, built beside vortisk, on the whole screen as xscreensaver starts it: no splash.
+    hack = measure("vortisk-hack --root, built-in picture, Expand&ing, 1920x1080",
+                   [os.path.join(os.path.dirname(vortisk), "vortisk-hack"), "--root"], 1920, 1080, seconds,
+                   SETTLE_SECONDS, settings=lambda _: expanding)
 
     rows = []
 
@@ -158,6 +162,8 @@ def main():
     ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
     ratio("built-in 3840x2160 / 1920x1080 per tick", large, builtin, 1.1)
     ratio("photo per tick / built-in per tick", photo, builtin, 1.5)
+    # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
+    ratio("vortisk-hack per tick / built-in per tick", hack, builtin, 1.1)
     if fastest:
         target("speed 1: ticks a second", f"{fastest.rate:.1f}", ">= 950", fastest.rate >= 950)
     for case in (builtin, large, moving, photo):

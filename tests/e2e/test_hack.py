@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import XServer, wait_until  # noqa: E402
+from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 ACCOUNT = "vortisk-e2e"
@@ -249,8 +249,7 @@ class PreviewTest(unittest.TestCase):
 
     def setUp(self):
         self.server = XServer(WIDTH, HEIGHT)
-        self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
-        self.processes = []
+        self.runs = []
         screen = self.server.display.screen()
         self.grey = (0x80, 0x80, 0x80)
         self.server.root.change_attributes(background_pixel=0x808080)
@@ -262,25 +261,17 @@ class PreviewTest(unittest.TestCase):
         self.server.display.sync()
 
     def tearDown(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.communicate()
-        shutil.rmtree(self.config, ignore_errors=True)
+        for run in self.runs:
+            run.close()
         self.server.close()
 
     def start(self, args, host_window=None):
-        env = {**os.environ, "DISPLAY": self.server.name, "XDG_CONFIG_HOME": self.config,
-               "XDG_RUNTIME_DIR": self.config, "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
-        env.pop("QT_QPA_PLATFORM", None)
-        env.pop("XSCREENSAVER_WINDOW", None)
+        environment = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
         if host_window is not None:
-            env["XSCREENSAVER_WINDOW"] = host_window
-        process = subprocess.Popen([installed_hack(), *args], env=env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        self.processes.append(process)
-        return process
+            environment["XSCREENSAVER_WINDOW"] = host_window
+        run = Run(self.server, args, program=installed_hack(), environment=environment)
+        self.runs.append(run)
+        return run
 
     def host_area(self):
         g = self.host.get_geometry()
@@ -322,7 +313,7 @@ class PreviewTest(unittest.TestCase):
         seen = lambda: flower_box(self.server)  # noqa: E731
         self.assertTrue(wait_until(lambda: seen() and all(abs(a - b) <= 1 for a, b in zip(seen(), home)), 20),
                         f"{seen()} is not at home {home}")
-        hack.terminate()
+        hack.process.terminate()
         self.assertEqual(hack.wait(10), 0)
 
     def test_miniature_is_centred_fits_and_follows_the_window(self):
@@ -341,9 +332,9 @@ class PreviewTest(unittest.TestCase):
                 self.host.configure(width=480, height=200)
                 self.server.display.sync()
                 self.assert_miniature(home)
-                hack.send_signal(signal.SIGTERM)
+                hack.process.send_signal(signal.SIGTERM)
                 self.assertEqual(hack.wait(10), 0)
-                self.assertEqual(hack.stderr.read(), b"")
+                self.assertEqual(hack.close(), (b"", b""))
 
     def test_preview_animates_and_ends_with_its_window(self):
         hack = self.start(["--root", "-mode", "expanding", "-speed", "40", "-extent", "1.5"],
@@ -371,13 +362,13 @@ class PreviewTest(unittest.TestCase):
                 hack = self.start(["--root"], host_window=hex(self.host.id))
                 x, y, w, h = self.host_area()
                 self.assertTrue(wait_until(self.covered, 20))
-                hack.send_signal(sig)
+                hack.process.send_signal(sig)
                 self.assertEqual(hack.wait(5), 0)
 
     def test_a_window_that_does_not_exist(self):
         hack = self.start(["--window-id", "0x7fffff0"])
         self.assertEqual(hack.wait(20), 1)
-        self.assertIn(b"no window 0x7fffff0", hack.stderr.read())
+        self.assertIn(b"no window 0x7fffff0", hack.close()[1])
 
 
 class CommandLineTest(unittest.TestCase):

@@ -180,8 +180,10 @@ class WindowManager:
 class Run:
     """One start of the real program with its own settings and lock folders."""
 
-    def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None, display_env=None):
-        """display_env, when given, replaces the display variables (a None value leaves one unset)."""
+    def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None, display_env=None, program=None,
+                 environment=None):
+        """display_env, when given, replaces the display variables (a None value leaves one unset);
+        program is another binary than VORTISK, environment more variables for it."""
         self.own_dirs = []
         self.config_home = config_home or self._tempdir()
         self.runtime_dir = runtime_dir or self._tempdir()
@@ -192,7 +194,9 @@ class Run:
             for name in ("DISPLAY", "WAYLAND_DISPLAY"):
                 env.pop(name, None)
             env.update({name: value for name, value in display_env.items() if value is not None})
-        self.process = subprocess.Popen([os.environ["VORTISK"], *args], env=env, cwd=cwd,
+        env.pop("XSCREENSAVER_WINDOW", None)
+        env.update(environment or {})
+        self.process = subprocess.Popen([program or os.environ["VORTISK"], *args], env=env, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def _tempdir(self):
