@@ -1,5 +1,6 @@
 #include "hack/HackOptions.h"
 
+#include "settings/DecimalNumber.h"
 #include "settings/NumericValue.h"
 #include "settings/Rounding.h"
 #include "settings/SettingsKeys.h"
@@ -14,52 +15,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// Digits, optionally signed: the whole text, nothing else.
-bool isWholeNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i]))
-            return false;
-    }
-    return true;
-}
-
-// A plain decimal number, optionally signed, with an optional exponent: the
-// whole text. The settings rule would read "3x" as 3; a command line that says
-// "3x" is a mistake.
-bool isDecimalNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        std::size_t exponent = 0;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, ++exponent;
-        if (exponent == 0)
-            return false;
-    }
-    return i == text.size();
 }
 
 std::string_view trimmed(std::string_view text)
@@ -151,11 +106,12 @@ HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
             options.target = HackOptions::Target::WindowId;
             options.windowId = *id;
         } else if (name == "speed") {
-            if (!isWholeNumber(value) || !RoundToInt16(NumericValue(value)))
+            // Read as the settings dialog reads a typed speed: any number, to the nearest whole one.
+            if (!IsDecimalNumber(value) || !RoundToInt16(NumericValue(value)))
                 return fail("-speed needs milliseconds from -32768 to 32767, not \"" + value + "\"");
             options.speed = value;
         } else if (name == "extent") {
-            const double number = isDecimalNumber(value) ? NumericValue(value) : NAN;
+            const double number = IsDecimalNumber(value) ? NumericValue(value) : NAN;
             if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
                 return fail("-extent needs a number, not \"" + value + "\"");
             options.extent = value;

@@ -355,6 +355,7 @@ class PreviewTest(unittest.TestCase):
         self.host.destroy()
         self.server.display.sync()
         self.assertEqual(hack.wait(10), 0)
+        self.assertEqual(hack.close(), (b"", b""))
 
     def test_sigint_and_sigterm_end_at_once(self):
         for sig in (signal.SIGINT, signal.SIGTERM):

@@ -110,6 +110,8 @@ void HackFormTest::optionsOverrideTheFile_data()
     QTest::newRow("an empty file: the built-in picture") << QStringList{"-file="} << 50 << 2.0f << false << flower;
     QTest::newRow("a missing file: the built-in picture")
         << QStringList{"-file", "/nonexistent/picture.bmp"} << 50 << 2.0f << false << flower;
+    QTest::newRow("a speed of 12.5 rounds to even") << QStringList{"-speed", "12.5"} << 12 << 2.0f << false
+                                                    << QSize(40, 30);
     QTest::newRow("speed 0 keeps the picture still, as in the file") << QStringList{"-speed", "0"} << 0 << 2.0f
                                                                      << false << QSize(40, 30);
 }

@@ -82,6 +82,8 @@ void HackOptionsTest::parse_data()
                                                                    << none << none << false << false;
     QTest::newRow("extent with exponent") << "-extent 2e0" << unset << 0u << none << "2e0" << none << none << false
                                           << false;
+    QTest::newRow("speed with a point, read as the dialog reads it") << "-speed 2.5" << unset << 0u << "2.5"
+                                                                     << none << none << none << false << false;
     QTest::newRow("the last speed wins") << "-speed 5 -speed 7" << unset << 0u << "7" << none << none << none << false
                                          << false;
     QTest::newRow("help") << "--help" << unset << 0u << none << none << none << none << true << false;
@@ -124,7 +126,7 @@ void HackOptionsTest::refused_data()
     QTest::newRow("speed without value") << "-speed" << "option -speed needs a value";
     QTest::newRow("speed not a number") << "-speed fast" << "-speed needs";
     QTest::newRow("speed with letters after") << "-speed 20ms" << "-speed needs";
-    QTest::newRow("speed with a point") << "-speed 2.5" << "-speed needs";
+    QTest::newRow("speed rounding past 16 bits") << "-speed 32767.5" << "-speed needs";
     QTest::newRow("speed past 16 bits") << "-speed 32768" << "-speed needs";
     QTest::newRow("extent not a number") << "-extent big" << "-extent needs";
     QTest::newRow("extent with letters after") << "-extent 3x" << "-extent needs";
