@@ -29,7 +29,6 @@ BRIGHT = bytes(255 if value > GREEN_ABOVE else 0 for value in range(256))
 HOST_WHITE = (255, 255, 255)
 
 prefix = None  # the project installed for these tests
-home = None  # where the flower shows at home in a full-screen run
 
 
 def setUpModule():
@@ -44,23 +43,20 @@ def tearDownModule():
     shutil.rmtree(prefix, ignore_errors=True)
 
 
-def full_screen_home():
-    """Where the built-in flower's bright green lies at home on the whole
-    screen: the picture's own pixels, centred as the saver centres it."""
-    global home
-    if home is None:
-        picture = os.path.join(os.environ["VORTISK_SOURCE"], "resources", "flower.bmp")
-        size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, check=True, text=True)
-        width, height = map(int, size.stdout.split())
-        raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-        rows = [raw[y * width * 3 + 1:(y + 1) * width * 3:3].translate(BRIGHT) for y in range(height)]
-        lit = [y for y, row in enumerate(rows) if b"\xff" in row]
-        left = min(row.find(b"\xff") for row in rows if b"\xff" in row)
-        right = max(row.rfind(b"\xff") for row in rows)
-        # Centred at a half pixel, rounded up as the saver's twips are.
-        x, y = int((WIDTH - width) / 2 + 0.5), int((HEIGHT - height) / 2 + 0.5)
-        home = (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
-    return home
+def full_screen_home(screen=(WIDTH, HEIGHT)):
+    """Where the built-in flower's bright green lies at home on a whole screen
+    of this size: the picture's own pixels, centred as the saver centres it."""
+    picture = os.path.join(os.environ["VORTISK_SOURCE"], "resources", "flower.bmp")
+    size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, check=True, text=True)
+    width, height = map(int, size.stdout.split())
+    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    rows = [raw[y * width * 3 + 1:(y + 1) * width * 3:3].translate(BRIGHT) for y in range(height)]
+    lit = [y for y, row in enumerate(rows) if b"\xff" in row]
+    left = min(row.find(b"\xff") for row in rows if b"\xff" in row)
+    right = max(row.rfind(b"\xff") for row in rows)
+    # Centred at a half pixel, rounded up as the saver's twips are.
+    x, y = int((screen[0] - width) / 2 + 0.5), int((screen[1] - height) / 2 + 0.5)
+    return (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
 
 
 def installed_hack():
@@ -147,65 +143,81 @@ class Account:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class XScreenSaver:
+    """Debian's xscreensaver daemon on the server, run by the account, with a
+    settings file of its own that lists the installed hack as its only program."""
+
+    def __init__(self, server, hack_arguments):
+        self.server = server
+        self.account = Account()
+        with open(os.path.join(self.account.home, ".xscreensaver"), "w") as settings:
+            settings.write(
+                "timeout: 1:00:00\ncycle: 0:00:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
+                "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
+                f'programs: "Vortisk" {installed_hack()} --root {hack_arguments} \\n\\\n\n')
+        self.account.own()
+        self.env = self.account.environment(server)
+        self.log = tempfile.TemporaryFile()
+        self.daemon = subprocess.Popen(self.account.drop + ["xscreensaver", "-no-splash", "-verbose"],
+                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def command(self, *args):
+        return subprocess.run(self.account.drop + ["xscreensaver-command", *args], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+
+    def blank(self):
+        """Asks the running daemon to blank; the hacks it started."""
+        seen = {"daemon up": wait_until(lambda: self.command("-version").returncode == 0, 30, step=0.2)}
+        seen["activate"] = self.command("-activate").returncode
+        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
+        return seen
+
+    def unblank(self):
+        seen = {"deactivate": self.command("-deactivate").returncode}
+        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
+        return seen
+
+    def close(self):
+        self.daemon.terminate()
+        try:
+            self.daemon.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.daemon.kill()
+            self.daemon.wait()
+        self.log.seek(0)
+        text = self.log.read().decode(errors="replace")
+        self.log.close()
+        self.account.close()
+        return text
+
+
 class XScreenSaverTest(unittest.TestCase):
-    """Debian's xscreensaver with a settings file of its own that lists the
-    hack as its only program."""
+    """The hack as xscreensaver runs it on the one screen."""
 
     SPEED, EXTENT = 120, "1.2"  # a cycle of 6 ticks: 0.72 s
 
     @classmethod
     def setUpClass(cls):
         cls.server = XServer(WIDTH, HEIGHT)
-        cls.account = Account()
-        with open(os.path.join(cls.account.home, ".xscreensaver"), "w") as settings:
-            settings.write(
-                "timeout: 1:00:00\ncycle: 0:00:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
-                "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
-                f'programs: "Vortisk" {installed_hack()} --root --mode expanding'
-                f" --speed {cls.SPEED} --extent {cls.EXTENT} \\n\\\n\n")
-        cls.account.own()
-        cls.env = cls.account.environment(cls.server)
-        cls.log = tempfile.TemporaryFile()
-        cls.daemon = subprocess.Popen(cls.account.drop + ["xscreensaver", "-no-splash", "-verbose"], env=cls.env,
-                                      stdout=cls.log, stderr=subprocess.STDOUT)
+        cls.host = XScreenSaver(cls.server, f"--mode expanding --speed {cls.SPEED} --extent {cls.EXTENT}")
         cls.seen = cls.watch()
-
-    @classmethod
-    def command(cls, *args):
-        return subprocess.run(cls.account.drop + ["xscreensaver-command", *args], env=cls.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
 
     @classmethod
     def watch(cls):
         """Blanks, watches the screen for a few cycles, unblanks."""
-        seen = {"boxes": [], "corners": []}
-        seen["daemon up"] = wait_until(lambda: cls.command("-version").returncode == 0, 30, step=0.2)
-        seen["activate"] = cls.command("-activate").returncode
-        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
+        seen = {"boxes": [], "corners": [], **cls.host.blank()}
         seen["hacks"] = processes_running(installed_hack())
         deadline = time.monotonic() + 12 * cls.SPEED * 6 / 1000
         while time.monotonic() < deadline:
-            box = flower_box(cls.server)
-            corner = colour_value(cls.server.pixel(2, 2))
-            seen["boxes"].append(box)
-            seen["corners"].append(corner)
-        seen["deactivate"] = cls.command("-deactivate").returncode
-        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
+            seen["boxes"].append(flower_box(cls.server))
+            seen["corners"].append(colour_value(cls.server.pixel(2, 2)))
+        seen.update(cls.host.unblank())
         return seen
 
     @classmethod
     def tearDownClass(cls):
-        cls.daemon.terminate()
-        try:
-            cls.daemon.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            cls.daemon.kill()
-            cls.daemon.wait()
-        cls.log.seek(0)
-        cls.daemon_log = cls.log.read().decode(errors="replace")
-        cls.log.close()
+        cls.daemon_log = cls.host.close()
         cls.server.close()
-        cls.account.close()
 
     def setUp(self):
         self.assertTrue(self.seen["daemon up"], "xscreensaver did not start")
