@@ -59,6 +59,8 @@ private slots:
     void extentFromSetting();
     void readSetting_data();
     void readSetting();
+    void overriddenSetting_data();
+    void overriddenSetting();
     void saveSettings_data();
     void saveSettings();
 
@@ -76,6 +78,7 @@ void TestSettings::init()
 
 void TestSettings::cleanup()
 {
+    vortisk::ClearSettingOverrides();
     dir_.reset();
 }
 
@@ -328,6 +331,40 @@ void TestSettings::readSetting()
         writeAll(iniPath(), fixture("handwritten.ini"));
 
     QCOMPARE(QByteArray::fromStdString(vortisk::ReadSetting(view(key))), expected);
+}
+
+void TestSettings::overriddenSetting_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    using namespace vortisk;
+    QTest::newRow("over the file's") << true << QByteArray(KeySaverSpeed.data()) << QByteArray("7");
+    QTest::newRow("whatever the key's case") << true << QByteArray(KeySpeed.data()) << QByteArray("7");
+    QTest::newRow("where the file has none") << false << QByteArray("SPEED") << QByteArray("7");
+    QTest::newRow("an empty value stands too") << true << QByteArray(KeyFileRead.data()) << QByteArray("");
+    QTest::newRow("the last override wins") << true << QByteArray(KeyType.data()) << QByteArray("Expand&ing");
+    QTest::newRow("other keys still from the file") << true << QByteArray(KeyExtent.data()) << QByteArray("2.5");
+}
+
+void TestSettings::overriddenSetting()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    if (fileExists)
+        writeAll(iniPath(), fixture("handwritten.ini"));
+
+    using namespace vortisk;
+    OverrideSetting(KeySaverSpeed, "7");
+    OverrideSetting(KeyFileRead, "");
+    OverrideSetting("TYPE", "Mov&ing");
+    OverrideSetting(KeyType, std::string(TypeExpanding));
+    QCOMPARE(QByteArray::fromStdString(ReadSetting(view(key))), expected);
+    // Cleared, the file speaks again.
+    ClearSettingOverrides();
+    QCOMPARE(QByteArray::fromStdString(ReadSetting(KeySpeed)), fileExists ? QByteArray("50") : QByteArray());
 }
 
 void TestSettings::saveSettings_data()
