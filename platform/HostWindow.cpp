@@ -30,7 +30,7 @@ std::unique_ptr<HostWindow> HostWindow::openForeign(std::uint32_t id)
 {
     Program::current().ensureGui();
     std::unique_ptr<HostWindow> host(new HostWindow);
-    host->watch_ = XcbWindowWatch::open(id);
+    host->watch_ = x11::XcbWindowWatch::open(id);
     if (!host->watch_ && qGuiApp->platformName() == QLatin1String("xcb"))
         return nullptr; // no such window on this display
     host->foreign_ = QWindow::fromWinId(static_cast<WId>(id));
@@ -44,7 +44,7 @@ std::unique_ptr<HostWindow> HostWindow::openRoot()
 {
     Program::current().ensureGui();
     std::unique_ptr<HostWindow> host(new HostWindow);
-    host->watch_ = XcbWindowWatch::open(0);
+    host->watch_ = x11::XcbWindowWatch::open(0);
     if (!host->watch_) {
         // Without X11 the nearest thing to the root is a window over the whole screen.
         host = openOwn("vortisk-hack");

@@ -11,7 +11,9 @@ class QWindow;
 namespace platform {
 
 class HostFrameWidget;
+namespace x11 {
 class XcbWindowWatch;
+}
 
 // A window that the program is lent to draw in: a screen-saver host's window,
 // the root window, or a plain window that the program opens for itself.
@@ -46,7 +48,7 @@ private:
     void follow(int x, int y, int width, int height);
     void followForeign();
 
-    std::unique_ptr<XcbWindowWatch> watch_;
+    std::unique_ptr<x11::XcbWindowWatch> watch_;
     QWindow* foreign_ = nullptr;
     std::unique_ptr<HostFrameWidget> frame_;
     bool root_ = false;

@@ -1,6 +1,8 @@
 #include "platform/x11/XcbWindowWatch.h"
 
-#include <QGuiApplication>
+#include "platform/x11/XcbAccess.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 
@@ -8,7 +10,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace platform {
+namespace platform::x11 {
 
 #ifdef VORTISK_HAVE_XCB
 
@@ -26,15 +28,15 @@ struct Freed {
 
 std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = xcbConnection();
     if (!connection)
         return nullptr;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return nullptr;
-    if (window == 0)
-        window = screen->root;
+    if (window == 0) {
+        const std::vector<std::uint32_t> roots = rootWindows(connection);
+        if (roots.empty())
+            return nullptr;
+        window = roots.front();
+    }
     // Asking for the window's attributes tells whether it exists at all.
     Freed<xcb_get_window_attributes_reply_t> attributes{
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr)};
@@ -147,4 +149,4 @@ bool XcbWindowWatch::nativeEventFilter(const QByteArray&, void*, qintptr*)
 
 #endif
 
-} // namespace platform
+} // namespace platform::x11

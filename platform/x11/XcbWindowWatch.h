@@ -12,7 +12,7 @@
 
 struct xcb_connection_t;
 
-namespace platform {
+namespace platform::x11 {
 
 class XcbWindowWatch final : public QAbstractNativeEventFilter {
 public:
@@ -44,4 +44,4 @@ private:
     bool destroyed_ = false;
 };
 
-} // namespace platform
+} // namespace platform::x11
