@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     platform::EventLoopClock clock;
     // Hosts start one hack per monitor: no single-copy rule here.
     platform::Program program(command, false, clock);
+    program.setExecutableName("vortisk-hack");
 
     const char* hostText = std::getenv("XSCREENSAVER_WINDOW");
     std::uint32_t windowId = 0;

@@ -93,7 +93,7 @@ void Program::applyPointer()
 void Program::ensureGui()
 {
     if (!QCoreApplication::instance()) {
-        const std::string problem = x11::displayProblem();
+        const std::string problem = x11::displayProblem(executableName_);
         if (!problem.empty()) {
             std::fprintf(stderr, "%s\n", problem.c_str());
             std::exit(1);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -51,6 +52,10 @@ public:
     std::int16_t cursorCounter() const { return cursorCounter_; }
     bool pointerHidden() const { return cursorCounter_ < 0; }
 
+    // The executable's name, as messages on standard error begin.
+    const std::string& executableName() const { return executableName_; }
+    void setExecutableName(std::string name) { executableName_ = std::move(name); }
+
     // Creates the toolkit's application on first need, so that a run that opens
     // no window never touches the display.
     void ensureGui();
@@ -69,6 +74,7 @@ private:
     void applyPointer();
 
     std::string command_;
+    std::string executableName_ = "vortisk";
     bool prevInstance_;
     Clock& clock_;
     bool ended_ = false;

@@ -404,6 +404,12 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(refused.stdout, b"")
                 self.assertIn(b"Usage: vortisk-hack", refused.stderr)
 
+    def test_without_a_display_one_line_in_its_own_name(self):
+        alone = self.run_hack("-window")
+        self.assertEqual(alone.returncode, 1)
+        self.assertEqual(alone.stdout, b"")
+        self.assertEqual(alone.stderr, b"vortisk-hack: cannot open a display: DISPLAY is not set\n")
+
 
 class HostFilesTest(unittest.TestCase):
     """Installed as a Debian package would be (prefix /usr, staged in DESTDIR)."""
