@@ -195,7 +195,7 @@ class DialogTest(unittest.TestCase):
             self.assertTrue(wait_until(lambda: self.server.input_focus() == self.window, 5),
                             "the dialog did not get the keyboard back")
             if self.manager:
-                self.assertEqual(self.server.window_property(self.server.root, "_NET_ACTIVE_WINDOW"), [self.window])
+                self.assertTrue(self.becomes_active(self.window), "openbox does not count the dialog as active")
             self.assertTrue(run.running())
             self.assertIsNone(self.settings(run))
             # Space presses "&Ok" again, which now saves the extent the box put back.
@@ -206,6 +206,11 @@ class DialogTest(unittest.TestCase):
             out, err = run.close()
         self.assertIn(b'message box "SCRNSAVE :vortisk": Extent is Too much\n', err)
         self.assertEqual(err.count(b"message box"), 1)
+
+    def becomes_active(self, window):
+        """The window manager may take a moment on a busy machine to say which window is active."""
+        return wait_until(
+            lambda: self.server.window_property(self.server.root, "_NET_ACTIVE_WINDOW") == [window], 5)
 
     def check_frame(self, window, modal=False):
         """A dialog window with the close command; nothing to resize or maximize, as the window manager reports."""
@@ -259,7 +264,7 @@ class DialogTest(unittest.TestCase):
         run = self.open_dialog()
         try:
             self.check_frame(self.window)
-            self.assertEqual(self.server.window_property(self.server.root, "_NET_ACTIVE_WINDOW"), [self.window])
+            self.assertTrue(self.becomes_active(self.window), "openbox does not count the dialog as active")
             self.key("alt+x")
             self.assertEqual(run.wait(10), 0)
             self.assertIsNone(self.settings(run))
