@@ -189,6 +189,8 @@ def splash_key_case(window_manager):
         result = {"heard before": heard_before, "splash": splash, "running": desktop.run.running(),
                   "heard during": read_new(xev), "splash entries": splash_entries}
         result["picture"] = desktop.wait_for_picture()
+        # The splash leaves the list a moment after the saver shows.
+        wait_until(lambda: our_task_list_entries(desktop.server) == [], 3)
         result["saver entries"] = our_task_list_entries(desktop.server)
         desktop.server.xdotool("key", "a")
         result["code"] = desktop.run.wait(5)
