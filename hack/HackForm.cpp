@@ -39,8 +39,7 @@ void HackForm::ShowIn(platform::HostWindow& host)
 
 void HackForm::fitToHost()
 {
-    const SceneFit fit = FitScene(host_->width(), host_->height(), host_->screenWidth(), host_->screenHeight());
-    form1_.setView({fit.scale, fit.offsetX, fit.offsetY});
+    form1_.setView(FitScene(host_->width(), host_->height(), host_->screenWidth(), host_->screenHeight()));
 }
 
 } // namespace vortisk

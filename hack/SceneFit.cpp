@@ -5,7 +5,7 @@
 
 namespace vortisk {
 
-SceneFit FitScene(int windowWidth, int windowHeight, int screenWidth, int screenHeight)
+platform::Window::View FitScene(int windowWidth, int windowHeight, int screenWidth, int screenHeight)
 {
     if (screenWidth <= 0 || screenHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
         return {};

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "platform/Window.h"
+
 namespace vortisk {
 
 // How the saver's full-screen scene goes into a window of another size: scaled
 // by the window's size against the screen's, keeping its proportions, and
 // centred, so that a host's small preview shows the full-screen run in miniature.
-struct SceneFit {
-    double scale = 1.0;
-    int offsetX = 0;
-    int offsetY = 0;
-    bool operator==(const SceneFit&) const = default;
-};
-
 // Sizes in pixels. A window of the screen's size gets the scene as it is.
-SceneFit FitScene(int windowWidth, int windowHeight, int screenWidth, int screenHeight);
+platform::Window::View FitScene(int windowWidth, int windowHeight, int screenWidth, int screenHeight);
 
 } // namespace vortisk

@@ -41,7 +41,7 @@ void SceneFitTest::fit()
     QFETCH(int, offsetX);
     QFETCH(int, offsetY);
 
-    const vortisk::SceneFit fit = vortisk::FitScene(window.width(), window.height(), screen.width(), screen.height());
+    const platform::Window::View fit = vortisk::FitScene(window.width(), window.height(), screen.width(), screen.height());
     QCOMPARE(fit.scale, scale);
     QCOMPARE(fit.offsetX, offsetX);
     QCOMPARE(fit.offsetY, offsetY);
