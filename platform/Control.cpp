@@ -70,11 +70,16 @@ void Control::applyGeometry()
                                static_cast<float>(width_ * view.scale), static_cast<float>(height_ * view.scale));
     }
     if (pixels)
-        widget_->setGeometry(pixels->x, pixels->y, pixels->width, pixels->height);
+        placeWidget(pixels->x, pixels->y, pixels->width, pixels->height);
     if (placeable_ != pixels.has_value()) {
         placeable_ = pixels.has_value();
         widget_->setVisible(visible_ && placeable_);
     }
+}
+
+void Control::placeWidget(int x, int y, int width, int height)
+{
+    widget_->setGeometry(x, y, width, height);
 }
 
 void Control::setGeometry(float left, float top, float width, float height)

@@ -40,6 +40,8 @@ protected:
     // The widget exists: give it every property held so far.
     virtual void applyProperties() {}
     virtual void applyGeometry();
+    // Sets the widget to the control's rectangle in pixels.
+    virtual void placeWidget(int x, int y, int width, int height);
     // True while the control's event procedures may run.
     bool acceptsEvents() const;
 

@@ -19,6 +19,11 @@ void PictureControl::applyProperties()
         sizeToPicture();
 }
 
+void PictureControl::placeWidget(int x, int y, int width, int height)
+{
+    static_cast<PictureWidget*>(widget())->placeInFrame(QRect(x, y, width, height));
+}
+
 void PictureControl::sizeToPicture()
 {
     if (picture_.isNull())

@@ -38,6 +38,7 @@ public:
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
+    void placeWidget(int x, int y, int width, int height) override;
 
 private:
     void sizeToPicture();

@@ -44,14 +44,8 @@ PictureWidget::PictureWidget(PictureControl& control, QWidget* parent)
 
 void PictureWidget::pictureChanged()
 {
-    updateOpacity();
+    placeInFrame(frame_);
     update();
-}
-
-void PictureWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateOpacity();
 }
 
 QRect PictureWidget::pictureArea() const
@@ -59,6 +53,27 @@ QRect PictureWidget::pictureArea() const
     if (control_.borderStyle() == PictureControl::BorderStyle::FixedSingle)
         return rect().adjusted(borderPixels, borderPixels, -borderPixels, -borderPixels);
     return rect();
+}
+
+void PictureWidget::placeInFrame(QRect frame)
+{
+    frame_ = frame;
+    setGeometry(paintedPart());
+    updateOpacity();
+}
+
+QRect PictureWidget::paintedPart() const
+{
+    // Unscaled and without a border, the picture covers only its natural size
+    // from the frame's corner, and the widget covers no more: the frame's
+    // moves and growth then repaint only where the picture was and is, and a
+    // move alone is a copy that the toolkit can leave to the X server. The
+    // window hands the clicks on the rest of the frame back to this control.
+    const PictureData* pictureData = control_.picture().data();
+    if (control_.stretch() || control_.borderStyle() == PictureControl::BorderStyle::FixedSingle || !pictureData
+        || pictureData->image.isNull())
+        return frame_;
+    return QRect(frame_.topLeft(), naturalSize(pictureData->image)) & frame_;
 }
 
 void PictureWidget::updateOpacity()
@@ -158,7 +173,7 @@ void PictureWidget::mousePressEvent(QMouseEvent* event)
 
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && QRect(QPoint(0, 0), frame_.size()).contains(event->position().toPoint());
     pressed_ = false;
     if (click)
         control_.raiseClick();

@@ -17,10 +17,12 @@ public:
 
     // The picture, the scaling or the border changed.
     void pictureChanged();
+    // The control's own rectangle in its parent; the widget covers what of it is painted.
+    void placeInFrame(QRect frame);
+    QRect frame() const { return frame_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -28,10 +30,12 @@ protected:
 private:
     QRect pictureArea() const;
     QSize naturalSize(const QImage& image) const;
+    QRect paintedPart() const;
     void updateOpacity();
     void drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty);
 
     PictureControl& control_;
+    QRect frame_;
     ScaledPictureCache cache_;
     SmoothScaler scaler_;
     QImage buffer_;

@@ -2,6 +2,7 @@
 
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/InputConversions.h"
+#include "platform/qt/PictureWidget.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/Window.h"
 
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
+
+#include <utility>
 
 namespace platform {
 
@@ -101,8 +104,37 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
         window_.onKeyPress(text.at(0).unicode());
 }
 
+QWidget* WindowWidget::frameAt(QPoint position) const
+{
+    const QObjectList& list = children();
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        auto* picture = dynamic_cast<PictureWidget*>(*it);
+        if (picture && picture->isVisible() && picture->frame().contains(position))
+            return picture;
+    }
+    return nullptr;
+}
+
+bool WindowWidget::forward(QMouseEvent* event, QWidget* target)
+{
+    // A picture control that covers only part of its frame still owns the
+    // whole frame's clicks and moves.
+    if (!target)
+        return false;
+    QMouseEvent moved(event->type(), target->mapFrom(this, event->position()), event->scenePosition(),
+                      event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                      event->pointingDevice());
+    QCoreApplication::sendEvent(target, &moved);
+    return true;
+}
+
 void WindowWidget::mousePressEvent(QMouseEvent* event)
 {
+    if (QWidget* frame = frameAt(event->position().toPoint())) {
+        framePressed_ = frame;
+        forward(event, frame);
+        return;
+    }
     if (!window_.acceptsEvents())
         return;
     pressed_ = true;
@@ -112,6 +144,11 @@ void WindowWidget::mousePressEvent(QMouseEvent* event)
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (framePressed_) {
+        const QPointer<QWidget> frame = std::exchange(framePressed_, nullptr);
+        forward(event, frame);
+        return;
+    }
     const bool click = pressed_ && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click && window_.acceptsEvents() && window_.onClick)
@@ -120,6 +157,8 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (forward(event, framePressed_ ? framePressed_.data() : frameAt(event->position().toPoint())))
+        return;
     if (window_.acceptsEvents() && window_.onMouseMove)
         window_.onMouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event), twipsY(*event));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/x11/ServerFill.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -29,6 +30,9 @@ protected:
 
 private:
     void fillBackground();
+    // The picture control whose frame, beyond what its widget covers, holds the point.
+    QWidget* frameAt(QPoint position) const;
+    bool forward(QMouseEvent* event, QWidget* target);
 
     Window& window_;
     x11::ServerFill serverFill_;
@@ -36,6 +40,7 @@ private:
     bool ownPixelsStale_ = false;
     bool fillPending_ = false;
     bool pressed_ = false;
+    QPointer<QWidget> framePressed_;
 };
 
 } // namespace platform

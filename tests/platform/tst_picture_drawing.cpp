@@ -292,22 +292,21 @@ void PictureDrawingTest::sameOnAnyPaintDevice()
 void PictureDrawingTest::naturalSizeDrawing_data()
 {
     QTest::addColumn<QRect>("control");
-    QTest::addColumn<bool>("opaque");
-    QTest::newRow("larger frame") << QRect(30, 20, 150, 120) << false;
-    QTest::newRow("smaller frame clips") << QRect(30, 20, 40, 30) << true;
-    QTest::newRow("past the left edge") << QRect(-20, 20, 100, 100) << false;
+    QTest::newRow("larger frame") << QRect(30, 20, 150, 120);
+    QTest::newRow("smaller frame clips") << QRect(30, 20, 40, 30);
+    QTest::newRow("past the left edge") << QRect(-20, 20, 100, 100);
 }
 
 void PictureDrawingTest::naturalSizeDrawing()
 {
     QFETCH(QRect, control);
-    QFETCH(bool, opaque);
 
     const QImage source = pattern(60, 45);
     Stage stage(source);
     stage.window.Show();
     stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
-    QCOMPARE(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+    // It paints every pixel it claims; the rest of a larger frame is left to the window.
+    QVERIFY(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent));
 
     const QImage window = stage.rendered();
     // Unscaled from the frame's top-left corner, clipped to the frame; the

@@ -17,6 +17,16 @@ struct ShownSaver : SaverRun {
     }
     QWidget* window() const { return form1.widget(); }
     QWidget* picture() const { return form1.Image1.widget(); }
+    // The frame grown past the picture, which keeps its natural size in its
+    // corner, as the zoom leaves it in Mov&ing: a point of the frame beyond it.
+    QPoint frameBeyondThePicture()
+    {
+        platform::PictureControl& image = form1.Image1;
+        image.move(image.left(), image.top(), image.width() * 1.2f, image.height() * 1.2f);
+        const QRect frame(qRound(image.left() / 15), qRound(image.top() / 15), qRound(image.width() / 15),
+                          qRound(image.height() / 15));
+        return frame.bottomRight() - QPoint(5, 5);
+    }
 };
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton)
@@ -42,6 +52,7 @@ private slots:
     void endingInput();
     void pressOnTheWindowWaitsForTheClick();
     void realMovesOnTheWidgets();
+    void movesOverTheFrameAreThePictures();
     void nothingRunsAfterTheEnd();
 
 private:
@@ -157,6 +168,7 @@ void InputTest::endingInput_data()
     QTest::newRow("right click on the window") << "right click window";
     QTest::newRow("press on the picture") << "press picture";
     QTest::newRow("click on the picture") << "click picture";
+    QTest::newRow("press on the frame beyond the picture") << "press frame";
 }
 
 void InputTest::endingInput()
@@ -181,6 +193,8 @@ void InputTest::endingInput()
         QTest::mousePress(run.picture(), Qt::LeftButton, Qt::NoModifier, inside);
     else if (input == "click picture")
         QTest::mouseClick(run.picture(), Qt::LeftButton, Qt::NoModifier, inside);
+    else if (input == "press frame")
+        sendMouse(run.window(), QEvent::MouseButtonPress, run.frameBeyondThePicture(), Qt::LeftButton);
 
     QVERIFY(run.program.ended());
     // Shown once: a key's KeyPress after its KeyDown, or a click after the
@@ -211,6 +225,18 @@ void InputTest::realMovesOnTheWidgets()
     QCOMPARE(run.globals.LastMouseX, 195);
     sendMouse(run.window(), QEvent::MouseMove, QPoint(16, 13));
     QVERIFY(run.program.ended());
+}
+
+void InputTest::movesOverTheFrameAreThePictures()
+{
+    ShownSaver run;
+    const QPoint beyond = run.frameBeyondThePicture();
+    QVERIFY(!run.picture()->geometry().contains(beyond));
+    sendMouse(run.window(), QEvent::MouseMove, beyond);
+    const QPoint inFrame = beyond - run.picture()->pos();
+    QCOMPARE(run.globals.LastMouseX, inFrame.x() * 15);
+    QCOMPARE(run.globals.LastMouseY, inFrame.y() * 15);
+    QVERIFY(!run.program.ended());
 }
 
 void InputTest::nothingRunsAfterTheEnd()
