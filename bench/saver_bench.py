@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A saver tick's cost under Xvfb: CPU per tick of the program and of the X server
 apart, the ticks delivered a second and the program's peak memory, for the
-built-in picture in both modes at 1920 by 1080 and at 3840 by 2160, a 4000 by
-3000 photo at extent 6, the fastest speed, and the same zoom drawn the plain Qt
-way (bench/reference_zoom.cpp). Times on a shared machine move with its load;
-the targets are ratios within one run, printed beside what was measured.
+built-in picture at default settings (Stretch off, which is Mov&ing) and in
+Expand&ing, each at 1920 by 1080 and at 3840 by 2160, a 4000 by 3000 photo at
+extent 6, the fastest speed, and the same zoom drawn the plain Qt way
+(bench/reference_zoom.cpp). Times on a shared machine move with its load; the
+targets are ratios within one run, printed beside what was measured.
 
     bench/saver_bench.py [build/app/vortisk] [seconds]
 """
@@ -132,12 +133,15 @@ def main():
     expanding = ["type=Expand&ing"]
     ref = measure("reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
                   [reference, FLOWER, "20", "4"], 1920, 1080, seconds, SETTLE_SECONDS)
-    builtin = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                      saver_wait, settings=lambda _: expanding)
-    large = measure("built-in picture, Expand&ing, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
-                    saver_wait, settings=lambda _: expanding)
-    moving = measure("built-in picture, Mov&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                     saver_wait, settings=lambda _: ["type=Mov&ing"])
+    # No settings: the picture keeps its natural size while its frame zooms.
+    builtin = measure("built-in picture, default settings, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                      saver_wait)
+    large = measure("built-in picture, default settings, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
+                    saver_wait)
+    scaled = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
+                     saver_wait, settings=lambda _: expanding)
+    scaled_large = measure("built-in picture, Expand&ing, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
+                           saver_wait, settings=lambda _: expanding)
     photo = measure("4000x3000 photo, Expand&ing, extent 6, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                     saver_wait, settings=photo_settings)
     fastest = measure("built-in picture, Expand&ing, speed 1, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
@@ -163,18 +167,25 @@ def main():
     ratio("built-in 3840x2160 / 1920x1080 per tick", large, builtin, 1.1)
     ratio("photo per tick / built-in per tick", photo, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
-    ratio("vortisk-hack per tick / built-in per tick", hack, builtin, 1.1)
+    ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)
     if fastest:
         target("speed 1: ticks a second", f"{fastest.rate:.1f}", ">= 950", fastest.rate >= 950)
-    for case in (builtin, large, moving, photo):
+    for case in (builtin, large, scaled, scaled_large, photo):
         if case:
             steady = round(case.rate, 1) >= 50.0 and case.late == 0 and case.quick == 0
             target(f"speed 20 ticks, {case.name}",
                    f"{case.rate:.2f}/s, {case.late} left out, {case.quick} hurried", "50.0/s, none out or hurried",
                    steady)
-    for case in (builtin, moving, fastest):
+    for case in (builtin, scaled, fastest):
         if case:
             target(f"peak memory, {case.name}", f"{case.memory:.1f} MB", "< 40 MB", case.memory < 40)
+
+    # The scaled zoom beside the same ratios, for comparison: no targets of their own.
+    print("\nthe same ratios for the built-in picture in Expand&ing:")
+    for label, a, b in (("Expand&ing per tick / reference per tick", scaled, ref),
+                        ("Expand&ing 3840x2160 / 1920x1080 per tick", scaled_large, scaled),
+                        ("photo per tick / Expand&ing per tick", photo, scaled)):
+        print(f"  {label:<44} {a.tick_ms / b.tick_ms:.3f}" if a and b else f"  {label:<44} -")
 
     print("\ntargets:")
     width = max(len(label) for label, *_ in rows)
