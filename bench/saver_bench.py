@@ -140,16 +140,17 @@ def main():
                     saver_wait)
     scaled = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                      saver_wait, settings=lambda _: expanding)
+    # vortisk-hack, built beside vortisk, on the whole screen as xscreensaver starts it: no splash;
+    # next to the saver's same scene, so that both see the machine as alike as they can.
+    hack = measure("vortisk-hack --root, built-in picture, Expand&ing, 1920x1080",
+                   [os.path.join(os.path.dirname(vortisk), "vortisk-hack"), "--root"], 1920, 1080, seconds,
+                   SETTLE_SECONDS, settings=lambda _: expanding)
     scaled_large = measure("built-in picture, Expand&ing, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
                            saver_wait, settings=lambda _: expanding)
     photo = measure("4000x3000 photo, Expand&ing, extent 6, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                     saver_wait, settings=photo_settings)
     fastest = measure("built-in picture, Expand&ing, speed 1, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                       saver_wait, settings=lambda _: expanding + ["Speed= 1"])
-    # vortisk-hack, built beside vortisk, on the whole screen as xscreensaver starts it: no splash.
-    hack = measure("vortisk-hack --root, built-in picture, Expand&ing, 1920x1080",
-                   [os.path.join(os.path.dirname(vortisk), "vortisk-hack"), "--root"], 1920, 1080, seconds,
-                   SETTLE_SECONDS, settings=lambda _: expanding)
 
     rows = []
 
