@@ -208,9 +208,23 @@ class DialogTest(unittest.TestCase):
         self.assertEqual(err.count(b"message box"), 1)
 
     def becomes_active(self, window):
-        """The window manager may take a moment on a busy machine to say which window is active."""
-        return wait_until(
-            lambda: self.server.window_property(self.server.root, "_NET_ACTIVE_WINDOW") == [window], 5)
+        """openbox paints the title bar in its active colours, as the user sees it; on a busy machine
+        that may take a moment."""
+        active, inactive = self.manager.title_colours()
+
+        def distance(a, b):
+            return sum((x - y) ** 2 for x, y in zip(a, b))
+
+        def title_shows_active():
+            client = self.server.display.create_resource_object("window", window)
+            frame = client.query_tree().parent.get_geometry()
+            inside = client.get_geometry()
+            # The middle row of the title bar, across the client's width; text and buttons are few pixels.
+            row = self.server.pixels(frame.x + inside.x, frame.y + inside.y // 2, inside.width, 1)[0]
+            middle = sorted(row, key=sum)[len(row) // 2]
+            return distance(middle, active) < distance(middle, inactive)
+
+        return wait_until(title_shows_active, 5)
 
     def check_frame(self, window, modal=False):
         """A dialog window with the close command; nothing to resize or maximize, as the window manager reports."""

@@ -172,6 +172,23 @@ class WindowManager:
         return (font.findtext("ob:name", "sans", ns), float(font.findtext("ob:size", "8", ns)),
                 font.findtext("ob:weight", "normal", ns))
 
+    def title_colours(self):
+        """The colours openbox's theme paints the title bar in, (r, g, b): active, then inactive."""
+        import xml.etree.ElementTree as ElementTree
+        ns = {"ob": "http://openbox.org/3.4/rc"}
+        theme = ElementTree.parse(self.CONFIG).getroot().findtext("ob:theme/ob:name", "Clearlooks", ns)
+        values = {}
+        with open(f"/usr/share/themes/{theme}/openbox-3/themerc") as themerc:
+            for line in themerc:
+                key, _, value = line.partition(":")
+                values[key.strip()] = value.strip()
+
+        def colour(state):
+            text = values.get(f"window.{state}.title.bg.color") or values["*.title.bg.color"]
+            return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+        return colour("active"), colour("inactive")
+
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
