@@ -1,12 +1,12 @@
 #include "platform/Profile.h"
 
+#include "platform/files/FileReplacement.h"
 #include "platform/files/ProfileText.h"
 #include "platform/files/RegularFile.h"
 #include "platform/qt/QtConversions.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,28 +41,16 @@ std::optional<std::string> readFile(const QString& path, std::string* error)
     return std::move(file.bytes);
 }
 
-bool replaceFile(const QString& path, const std::string& bytes, std::string* error)
+bool writeProfileFile(const QString& path, const std::string& bytes, std::string* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         report(error, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
-    // The new text goes to a file beside the old one and is renamed over it,
-    // so a crash or a full disk leaves the old file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        report(error, file.errorString());
-        return false;
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        report(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        report(error, file.errorString());
+    QString reason;
+    if (!platform::replaceFile(path, bytes, &reason)) {
+        report(error, reason);
         return false;
     }
     return true;
@@ -106,7 +94,7 @@ bool WritePrivateProfileStrings(std::string_view section,
     ProfileText text(*old);
     for (const auto& [key, value] : entries)
         text.setValue(section, key, value);
-    return replaceFile(path, text.bytes(), error);
+    return writeProfileFile(path, text.bytes(), error);
 }
 
 std::string profilePath(std::string_view fileName)

@@ -22,7 +22,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 // Sets one key, creating the folder, the file and the section as needed.
 // Every other byte of the file stays as it was. The new file replaces the old
-// one in one step, so a failure leaves the old file intact. A key that is empty
+// one in one step, once it is wholly on the disk, and keeps its mode, so a
+// failure (a full disk) leaves the old file byte for byte. A key that is empty
 // or holds "=", "[" or a line break, or a value holding a line break, is refused.
 // On failure *error (if given) gets a short human reason.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,

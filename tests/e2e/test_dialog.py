@@ -3,6 +3,7 @@ access keys, Space, Enter and the arrow keys in the lists, with and without a
 window manager, and what lands in the settings file. Nothing here focuses a
 window: the program has to take and give back the keyboard itself."""
 
+import errno
 import os
 import shutil
 import subprocess
@@ -54,9 +55,10 @@ class DialogTest(unittest.TestCase):
             self.manager.close()
         self.server.close()
 
-    def open_dialog(self, settings=None):
-        config_home = tempfile.mkdtemp(prefix="vortisk-e2e-config-")
-        self.addCleanup(shutil.rmtree, config_home, True)
+    def open_dialog(self, settings=None, config_home=None):
+        if config_home is None:
+            config_home = tempfile.mkdtemp(prefix="vortisk-e2e-config-")
+            self.addCleanup(shutil.rmtree, config_home, True)
         if settings is not None:
             with open(os.path.join(config_home, "vortisk.ini"), "w") as ini:
                 ini.write(settings)
@@ -272,6 +274,62 @@ class DialogTest(unittest.TestCase):
     def test_extent_message_under_openbox(self):
         self.manager = WindowManager(self.server)
         self.extent_message_gives_the_keyboard_back()
+
+    def full_disk(self):
+        """A small file system of its own, filled up: a settings folder on a full disk."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting a file system needs root, as CI has")
+        disk = tempfile.mkdtemp(prefix="vortisk-e2e-full-")
+        self.addCleanup(os.rmdir, disk)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", disk], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", disk], check=True)
+        return disk
+
+    def test_save_on_a_full_disk_keeps_the_file_and_says_so(self):
+        disk = self.full_disk()
+        before = b"; my own notes\n[Screensaver.vortisk]\ntype=Expand&ing\nSpeed= 35\nExtent= 2.5\n"
+        ini = os.path.join(disk, "vortisk.ini")
+        with open(ini, "wb") as settings:
+            settings.write(before)
+        filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while True:
+                os.write(filler, b"\0" * 4096)
+        except OSError as full:
+            self.assertEqual(full.errno, errno.ENOSPC)
+        finally:
+            os.close(filler)
+        self.assertEqual(os.statvfs(disk).f_bavail, 0)
+
+        run = self.open_dialog(config_home=disk)
+        try:
+            # Another mode, then "&Ok".
+            self.press("alt+i", PANEL_CORNER, WINDOW_FACE)
+            self.key("alt+o")
+            box = self.find_window(BOX_TITLE, 10)
+            self.assertIsNotNone(box, "no message box: the save did not report its failure")
+            self.server.screenshot(os.path.join(tempfile.gettempdir(), "vortisk-e2e-full-disk-message.png"))
+            self.assertEqual(subprocess.run(["xprop", "-id", str(box), "WM_NAME"],
+                                            env={**os.environ, "DISPLAY": self.server.name},
+                                            capture_output=True, text=True, check=True).stdout,
+                             'WM_NAME(STRING) = "%s"\n' % BOX_TITLE)
+            self.assertTrue(run.running(), "the dialog ended")
+            self.assertEqual(self.settings(run), before)
+            self.assertEqual(sorted(os.listdir(disk)), ["filler", "vortisk.ini"])
+            self.key("Return")
+            self.assertTrue(wait_until(lambda: self.find_window(BOX_TITLE, 0.2) is None, 5))
+            # The dialog is still there to try again or leave.
+            self.assertTrue(wait_until(lambda: self.server.input_focus() == self.window, 5),
+                            "the dialog did not get the keyboard back")
+            self.assertTrue(run.running())
+            self.key("alt+x")
+            self.assertEqual(run.wait(10), 0)
+            self.assertEqual(self.settings(run), before)
+        finally:
+            out, err = run.close()
+        self.assertIn(('message box "%s": The settings could not be saved in %s.\n' % (BOX_TITLE, ini)).encode(), err)
+        self.assertIn(os.strerror(errno.ENOSPC).encode(), err)
+        self.assertEqual(err.count(b"message box"), 1)
 
     def test_dialog_frame_under_openbox(self):
         self.manager = WindowManager(self.server)

@@ -9,10 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,41 @@ QByteArray megabyteValue()
     return bytes;
 }
 
+// Writes past `bytes` fail with EFBIG, for root too, while this lives; the
+// signal such a write raises is ignored, so the writer sees the error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    struct sigaction savedAction_ {};
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
 } // namespace
 
 class TestProfile : public QObject {
@@ -78,6 +118,10 @@ private slots:
     void batch();
     void failedReplace_data();
     void failedReplace();
+    void failedWrite_data();
+    void failedWrite();
+    void keepsModeAndOwner_data();
+    void keepsModeAndOwner();
     void valueReadsBack_data();
     void valueReadsBack();
     void notARegularFile_data();
@@ -434,6 +478,72 @@ void TestProfile::failedReplace()
     QCOMPARE(readAll(kept), before);
     // No half-written file is left beside the old one.
     QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestProfile::failedWrite_data()
+{
+    QTest::addColumn<int>("limit"); // bytes a file may grow to
+    QTest::addColumn<QByteArray>("before");
+
+    QTest::newRow("no byte can be written, as on a full disk") << 0 << QByteArray("[S]\nk=old\n");
+    // The first write comes back short; the next one fails.
+    QTest::newRow("room for part of the file") << 4096 << QByteArray("[S]\nk=old\n" + QByteArray(8192, ';') + "\n");
+}
+
+// A write that fails, for root as for anyone: the old file stays byte for byte
+// and nothing is left beside it.
+void TestProfile::failedWrite()
+{
+    QFETCH(int, limit);
+    QFETCH(QByteArray, before);
+    writeAll(iniPath(), before);
+
+    std::string error;
+    bool saved = false;
+    {
+        const FileSizeLimit fileSize(static_cast<rlim_t>(limit));
+        saved = platform::WritePrivateProfileString("S", "k", "new", FileName, &error);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.find(std::strerror(EFBIG)) != std::string::npos, error.c_str());
+    QCOMPARE(readAll(iniPath()), before);
+    checkOnlyIniLeft();
+}
+
+void TestProfile::keepsModeAndOwner_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+
+    QTest::newRow("read-only for everyone") << 0444 << false;
+    QTest::newRow("private") << 0600 << false;
+    QTest::newRow("group may read") << 0640 << false;
+    QTest::newRow("another user's file") << 0640 << true;
+}
+
+void TestProfile::keepsModeAndOwner()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    writeAll(iniPath(), "[S]\nk=old\n");
+    const QByteArray name = QFile::encodeName(iniPath());
+    QCOMPARE(::chmod(name.constData(), static_cast<mode_t>(mode)), 0);
+    const uid_t owner = otherOwner ? ::getuid() + 1000 : ::getuid();
+    const gid_t group = otherOwner ? ::getgid() + 1000 : ::getgid();
+    if (otherOwner && ::chown(name.constData(), owner, group) != 0)
+        QSKIP("giving a file to another user needs root");
+    // A read-only file is the user's to keep so; root may replace it, as it may write it.
+    const bool writable = ::access(name.constData(), W_OK) == 0;
+
+    std::string error;
+    QCOMPARE(platform::WritePrivateProfileString("S", "k", "new", FileName, &error), writable);
+    QCOMPARE(readAll(iniPath()), writable ? QByteArray("[S]\nk=new\n") : QByteArray("[S]\nk=old\n"));
+    QCOMPARE(modeOf(iniPath()), static_cast<mode_t>(mode));
+    struct stat info {};
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(info.st_uid, owner);
+    QCOMPARE(info.st_gid, group);
+    checkOnlyIniLeft();
 }
 
 void TestProfile::valueReadsBack_data()
