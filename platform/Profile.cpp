@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/files/FileReplacement.h"
+#include "platform/files/ProfileEncoding.h"
 #include "platform/files/ProfileText.h"
 #include "platform/files/RegularFile.h"
 #include "platform/qt/QtConversions.h"
@@ -64,7 +65,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     const auto bytes = readFile(toQString(profilePath(fileName)), nullptr);
     if (!bytes)
         return std::string(defaultValue);
-    const ProfileText text(*bytes);
+    const ProfileText text(ProfileEncoding(*bytes).text());
     return text.value(section, key).value_or(std::string(defaultValue));
 }
 
@@ -91,10 +92,17 @@ bool WritePrivateProfileStrings(std::string_view section,
     const auto old = readFile(path, error);
     if (!old)
         return false;
-    ProfileText text(*old);
+    const ProfileEncoding encoding(*old);
+    ProfileText text(encoding.text());
     for (const auto& [key, value] : entries)
         text.setValue(section, key, value);
-    return writeProfileFile(path, text.bytes(), error);
+    QString reason;
+    const auto bytes = encoding.fileBytes(text.bytes(), &reason);
+    if (!bytes) {
+        report(error, reason);
+        return false;
+    }
+    return writeProfileFile(path, *bytes, error);
 }
 
 std::string profilePath(std::string_view fileName)

@@ -13,7 +13,8 @@
 // back as written goes into double quotes (the stored number forms such as " 20"
 // excepted: they read back as the same number). Only a regular file of at most
 // 16 MiB is read; anything else reads as missing and is never replaced. Values
-// are UTF-8; the file's bytes are kept as they are.
+// are UTF-8; the file's bytes are kept as they are. A file in UTF-16 (with its
+// byte order mark, as Notepad saves it) is read, and written back in UTF-16.
 namespace platform {
 
 // The value, read whole; defaultValue when the file, the section or the key is missing.

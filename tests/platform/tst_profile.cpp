@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,13 @@ QByteArray megabyteValue()
     for (qsizetype i = 500; i < bytes.size(); i += 1000)
         bytes[i] = '\0';
     return bytes;
+}
+
+// The text as an editor saves it in UTF-16, byte order mark first.
+QByteArray utf16(const QByteArray& utf8, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
 }
 
 // Writes past `bytes` fail with EFBIG, for root too, while this lives; the
@@ -122,6 +130,8 @@ private slots:
     void failedWrite();
     void keepsModeAndOwner_data();
     void keepsModeAndOwner();
+    void utf16Refused_data();
+    void utf16Refused();
     void valueReadsBack_data();
     void valueReadsBack();
     void notARegularFile_data();
@@ -225,6 +235,11 @@ void TestProfile::read_data()
     QTest::newRow("NUL byte inside the value") << "file" << binary << QByteArray("A") << QByteArray("nul") << QByteArray("a\0b", 3);
     QTest::newRow("value after binary garbage without final line end") << "file" << binary << QByteArray("b") << QByteArray("z") << QByteArray("\xff\xfe");
 
+    const QByteArray notepad = "; Notepad\r\n[A]\r\nk=j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc\r\n";
+    QTest::newRow("UTF-16 little-endian with byte order mark") << "file" << utf16(notepad, QStringConverter::Utf16LE) << QByteArray("a") << QByteArray("K") << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
+    QTest::newRow("UTF-16 big-endian with byte order mark") << "file" << utf16(notepad, QStringConverter::Utf16BE) << QByteArray("a") << QByteArray("K") << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
+    QTest::newRow("UTF-16 cut in the middle of a character still read") << "file" << QByteArray(utf16("[A]\nk=1\n", QStringConverter::Utf16LE) + "x") << QByteArray("A") << QByteArray("k") << QByteArray("1");
+
     const QByteArray longPath = "/home/user/" + QByteArray("Pictures/").repeated(40) + "flower.bmp";
     QTest::newRow("path longer than 255 characters read whole") << "file" << QByteArray("[S]\nfile=" + longPath + "\n") << QByteArray("s") << QByteArray("FILE") << longPath;
     const QByteArray big = megabyteValue();
@@ -301,6 +316,14 @@ void TestProfile::write_data()
         << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("x=y") << QByteArray("[S]\nk=x=y\n");
     QTest::newRow("NUL byte inside the value")
         << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("a\0b", 3) << QByteArray("[S]\nk=a\0b\n", 10);
+
+    const QByteArray windows = "[Other]\r\nname=\xc3\xa9t\xc3\xa9\r\n[A]\r\nk=old\r\nz=1";
+    QTest::newRow("UTF-16 LE file: written back in UTF-16 LE, every other byte kept")
+        << "file" << utf16(windows, QStringConverter::Utf16LE) << QByteArray("A") << QByteArray("k") << QByteArray("n\xc3\xa9w")
+        << utf16("[Other]\r\nname=\xc3\xa9t\xc3\xa9\r\n[A]\r\nk=n\xc3\xa9w\r\nz=1", QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 BE file: new section added in UTF-16 BE")
+        << "file" << utf16(windows, QStringConverter::Utf16BE) << QByteArray("B") << QByteArray("j") << QByteArray("v")
+        << utf16(windows + "\r\n[B]\r\nj=v\r\n", QStringConverter::Utf16BE);
 
     const QByteArray garbage = megabyteLine(2);
     QTest::newRow("1 MB line of garbage before the section kept")
@@ -543,6 +566,31 @@ void TestProfile::keepsModeAndOwner()
     QCOMPARE(::stat(name.constData(), &info), 0);
     QCOMPARE(info.st_uid, owner);
     QCOMPARE(info.st_gid, group);
+    checkOnlyIniLeft();
+}
+
+void TestProfile::utf16Refused_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("value");
+
+    const QByteArray text = utf16("[S]\r\nk=old\r\n", QStringConverter::Utf16LE);
+    QTest::newRow("value that is not UTF-8 text") << text << QByteArray("/tmp/\xff.bmp");
+    QTest::newRow("odd number of bytes") << QByteArray(text + "x") << QByteArray("new");
+    QTest::newRow("half of a surrogate pair") << QByteArray(text + QByteArray("\x3c\xd8\r\0\n\0", 6)) << QByteArray("new");
+}
+
+// What cannot be written back in the file's own encoding, whole, is not written at all.
+void TestProfile::utf16Refused()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, value);
+    writeAll(iniPath(), before);
+
+    std::string error;
+    QVERIFY(!platform::WritePrivateProfileString("S", "k", view(value), FileName, &error));
+    QVERIFY(!error.empty());
+    QCOMPARE(readAll(iniPath()), before);
     checkOnlyIniLeft();
 }
 
