@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/files/FileReplacement.h"
+#include "platform/files/HomeFolder.h"
 #include "platform/files/ProfileEncoding.h"
 #include "platform/files/ProfileText.h"
 #include "platform/files/RegularFile.h"
@@ -89,6 +90,10 @@ bool WritePrivateProfileStrings(std::string_view section,
         return true;
 
     const QString path = toQString(profilePath(fileName));
+    if (path.isEmpty()) {
+        report(error, QStringLiteral("There is no home folder: HOME is not set, and the password database has none"));
+        return false;
+    }
     const auto old = readFile(path, error);
     if (!old)
         return false;
@@ -112,8 +117,12 @@ std::string profilePath(std::string_view fileName)
         return std::string(fileName);
     QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules ask.
-    if (!QDir::isAbsolutePath(folder))
-        folder = QDir::homePath() + QStringLiteral("/.config");
+    if (!QDir::isAbsolutePath(folder)) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            return {};
+        folder = home + QStringLiteral("/.config");
+    }
     return QDir(folder).filePath(name).toStdString();
 }
 

@@ -38,8 +38,9 @@ bool WritePrivateProfileStrings(std::string_view section,
 // True when two section or key names are the same name for the profile functions.
 bool ProfileNamesMatch(std::string_view a, std::string_view b);
 
-// Where a bare file name lives: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>).
-// A name with a folder is used as it is.
+// Where a bare file name lives: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>,
+// the home taken from the password database where HOME is unset or empty);
+// empty when there is no home. A name with a folder is used as it is.
 std::string profilePath(std::string_view fileName);
 
 } // namespace platform

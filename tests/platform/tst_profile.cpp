@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -98,6 +99,31 @@ private:
     struct sigaction savedAction_ {};
 };
 
+// HOME as a test sets it, put back afterwards; a null value unsets it.
+class HomeVariable {
+public:
+    explicit HomeVariable(const QByteArray& value) : wasSet_(qEnvironmentVariableIsSet("HOME")), saved_(qgetenv("HOME"))
+    {
+        if (value.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", value);
+    }
+    ~HomeVariable()
+    {
+        if (wasSet_)
+            qputenv("HOME", saved_);
+        else
+            qunsetenv("HOME");
+    }
+    HomeVariable(const HomeVariable&) = delete;
+    HomeVariable& operator=(const HomeVariable&) = delete;
+
+private:
+    bool wasSet_;
+    QByteArray saved_;
+};
+
 mode_t modeOf(const QString& path)
 {
     struct stat info {};
@@ -138,6 +164,8 @@ private slots:
     void notARegularFile();
     void path_data();
     void path();
+    void homeFromPasswordDatabase_data();
+    void homeFromPasswordDatabase();
 
 private:
     QString iniPath() const { return dir_->filePath(QLatin1String(FileName)); }
@@ -679,6 +707,26 @@ void TestProfile::path()
     dir_->pointAt(xdg);
 
     QCOMPARE(QString::fromStdString(platform::profilePath(view(name))), expected);
+}
+
+void TestProfile::homeFromPasswordDatabase_data()
+{
+    QTest::addColumn<QByteArray>("home"); // a null array unsets HOME
+    QTest::newRow("HOME unset") << QByteArray();
+    QTest::newRow("HOME empty") << QByteArray("");
+}
+
+// Without HOME the home is the password database's, as the shells take it.
+void TestProfile::homeFromPasswordDatabase()
+{
+    QFETCH(QByteArray, home);
+    const passwd* user = ::getpwuid(::getuid());
+    QVERIFY2(user && user->pw_dir && *user->pw_dir, "this user has no home in the password database");
+    const QString expected = QFile::decodeName(user->pw_dir) + QStringLiteral("/.config/vortisk.ini");
+    dir_->pointAt(QByteArray());
+    const HomeVariable variable(home);
+
+    QCOMPARE(QString::fromStdString(platform::profilePath("vortisk.ini")), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
