@@ -3,6 +3,7 @@ screenshots and the pointer as the X server sees them."""
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -135,18 +136,32 @@ class XServer:
 
 
 class WindowManager:
-    """openbox on a test's own X server, with the configuration Debian ships."""
+    """A real window manager on a test's own X server, openbox unless another is
+    named, each with the configuration Debian ships and a home of its own, as a
+    new user has it."""
 
     CONFIG = "/etc/xdg/openbox/rc.xml"
+    # xfwm4 and marco read their settings through the session's message bus: each gets one of its own.
+    COMMANDS = {
+        "openbox": ["openbox", "--sm-disable", "--config-file", CONFIG],
+        "xfwm4": ["dbus-run-session", "--", "xfwm4", "--sm-client-disable"],
+        "marco": ["dbus-run-session", "--", "marco", "--sm-disable"],
+        "fluxbox": ["fluxbox"],
+        "icewm": ["icewm"],
+    }
 
-    def __init__(self, server):
-        self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", self.CONFIG],
-                                        env={**os.environ, "DISPLAY": server.name},
+    def __init__(self, server, name="openbox"):
+        self.home = tempfile.mkdtemp(prefix="vortisk-wm-")
+        env = {**os.environ, "DISPLAY": server.name, "HOME": self.home, "NO_AT_BRIDGE": "1"}
+        for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(variable, None)
+        # A group of its own, so that closing ends the bus and what it started as well.
+        self.process = subprocess.Popen(self.COMMANDS[name], env=env, cwd=self.home, start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_until(lambda: server.window_property(server.root, "_NET_SUPPORTING_WM_CHECK"), 20) \
                 or not self._manages_new_windows(server):
             self.close()
-            raise RuntimeError("openbox did not start")
+            raise RuntimeError(name + " did not start")
 
     @staticmethod
     def _manages_new_windows(server):
@@ -190,8 +205,15 @@ class WindowManager:
         return colour("active"), colour("inactive")
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        except ProcessLookupError:
+            self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class Run:
