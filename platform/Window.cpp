@@ -29,7 +29,7 @@ QPoint desktopOrigin()
 
 bool unmanaged(Window::Role role)
 {
-    return role == Window::Role::Saver || role == Window::Role::Cover;
+    return role != Window::Role::Ordinary;
 }
 
 } // namespace
@@ -82,8 +82,6 @@ void Window::prepareToOwnScreen()
     x11::ScreenOwnership* ownership = Program::current().screenOwnership();
     if (!ownership)
         return;
-    if (role_ == Role::Splash && !widget_->isVisible())
-        ownership->leaveOutOfTaskList(*widget_);
     // The window may be seen before it can take the input itself.
     if (role_ == Role::Splash || role_ == Role::Saver)
         ownership->holdInputFromNow();
@@ -91,7 +89,8 @@ void Window::prepareToOwnScreen()
 
 void Window::ownScreen()
 {
-    if (unmanaged(role_) && !widget_->findChild<HeldButtonMoves*>(QString(), Qt::FindDirectChildrenOnly))
+    if ((role_ == Role::Saver || role_ == Role::Cover)
+        && !widget_->findChild<HeldButtonMoves*>(QString(), Qt::FindDirectChildrenOnly))
         new HeldButtonMoves(*widget_);
     x11::ScreenOwnership* ownership = Program::current().screenOwnership();
     if (!ownership || role_ == Role::Ordinary)

@@ -24,9 +24,9 @@ class Window {
 public:
     enum class BorderStyle { None, FixedDouble };
     enum class WindowState { Normal, Maximized };
-    // How the desktop treats the window. A splash has no decoration and no task-list
-    // entry and holds the keyboard and the pointer; a saver window also stands, unmanaged,
-    // above every other window; a cover stands above like it but leaves the input to it.
+    // How the desktop treats the window. The windows of a saver run stand, unmanaged,
+    // above every other window; a splash and a saver window hold the keyboard and the
+    // pointer, a cover leaves the input to its saver window.
     enum class Role { Ordinary, Splash, Saver, Cover };
 
     Window();

@@ -10,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #endif
 
 namespace platform::x11 {
@@ -28,15 +27,6 @@ constexpr int SlowRetryMs = 1000;
 std::uint32_t windowId(const QWidget& widget)
 {
     return static_cast<std::uint32_t>(widget.winId());
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
 }
 
 template <typename Reply>
@@ -64,20 +54,6 @@ ScreenOwnership::~ScreenOwnership()
     release();
     if (connection_ && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-}
-
-void ScreenOwnership::leaveOutOfTaskList([[maybe_unused]] QWidget& window)
-{
-#ifdef VORTISK_HAVE_XCB
-    if (!connection_)
-        return;
-    // The toolkit keeps states found on a window that is not mapped yet.
-    const xcb_atom_t states[] = {atom(connection_, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom(connection_, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, windowId(window), atom(connection_, "_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 2, states);
-    xcb_flush(connection_);
-#endif
 }
 
 void ScreenOwnership::holdInputFromNow()

@@ -23,8 +23,6 @@ public:
     ScreenOwnership(const ScreenOwnership&) = delete;
     ScreenOwnership& operator=(const ScreenOwnership&) = delete;
 
-    // Before the window is first shown: no entry in task lists or pagers.
-    void leaveOutOfTaskList(QWidget& window);
     // Before a window that will hold the input is first shown: unless the input is
     // held already, the root holds it meanwhile, so nothing typed goes elsewhere.
     void holdInputFromNow();

@@ -189,8 +189,6 @@ def splash_key_case(window_manager):
         result = {"heard before": heard_before, "splash": splash, "running": desktop.run.running(),
                   "heard during": read_new(xev), "splash entries": splash_entries}
         result["picture"] = desktop.wait_for_picture()
-        # The splash leaves the list a moment after the saver shows.
-        wait_until(lambda: our_task_list_entries(desktop.server) == [], 3)
         result["saver entries"] = our_task_list_entries(desktop.server)
         desktop.server.xdotool("key", "a")
         result["code"] = desktop.run.wait(5)
@@ -305,13 +303,9 @@ class ScreenOwnershipTest(unittest.TestCase):
                 self.assertTrue(seen["picture"])
                 self.assertEqual(seen["code"], 0)
                 self.assertNotIn(b"KeyPress", seen["heard at the end"])
-        # What the window manager lists: the splash as a splash out of the task list,
-        # the saver windows not at all.
+        # The window manager lists none of the saver's windows, the splash included.
         seen = self.results["key during splash, openbox"]
-        self.assertEqual(len(seen["splash entries"]), 1, seen["splash entries"])
-        types, states = seen["splash entries"][0]
-        self.assertEqual(types[0], "_NET_WM_WINDOW_TYPE_SPLASH")
-        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
+        self.assertEqual(seen["splash entries"], [])
         self.assertEqual(seen["saver entries"], [])
 
     def test_the_pointer_is_hidden_everywhere_until_the_end(self):
