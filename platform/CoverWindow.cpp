@@ -56,10 +56,11 @@ void CoverWindow::Show()
     QWidget* w = widget();
     if (!w || !loaded())
         return;
-    // Full screen on its own screen, not the one a new window starts on.
+    // Full screen on its own screen, not the one a new window starts on, and shown
+    // already: it takes no focus.
     if (QScreen* screen = QGuiApplication::screenAt(w->geometry().center()))
         w->setScreen(screen);
-    w->showFullScreen();
+    w->setWindowState(w->windowState() | Qt::WindowFullScreen);
 }
 
 } // namespace platform

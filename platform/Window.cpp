@@ -73,7 +73,9 @@ void Window::Show()
         widget_->showFullScreen();
     else
         widget_->show();
-    widget_->activateWindow();
+    // A saver leaves the focus where the user had it: its grabs carry the input.
+    if (!unmanaged(role_))
+        widget_->activateWindow();
     ownScreen();
 }
 
@@ -290,7 +292,7 @@ void Window::applyProperties()
               | Qt::WindowCloseButtonHint;
     }
     if (unmanaged(role_))
-        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     widget_->setWindowFlags(flags);
     widget_->setWindowTitle(toQString(caption_));
     if (font_)

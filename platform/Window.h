@@ -25,8 +25,8 @@ public:
     enum class BorderStyle { None, FixedDouble };
     enum class WindowState { Normal, Maximized };
     // How the desktop treats the window. The windows of a saver run stand, unmanaged,
-    // above every other window; a splash and a saver window hold the keyboard and the
-    // pointer, a cover leaves the input to its saver window.
+    // above every other window and never take the focus; a splash and a saver window
+    // hold the keyboard and the pointer, a cover leaves the input to its saver window.
     enum class Role { Ordinary, Splash, Saver, Cover };
 
     Window();

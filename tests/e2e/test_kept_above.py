@@ -1,7 +1,8 @@
 """The saver's windows, the splash too, stand above every other window, also one
 that the user keeps above the others or shows full screen, under the window
-managers users have. Each case runs on a server of its own with one window
-manager and the tests' own small client."""
+managers users have; and they take no keyboard focus, so after the run the user
+types on into the window that had it. Each case runs on a server of its own
+with one window manager and the tests' own small client."""
 
 import fcntl
 import os
@@ -161,9 +162,46 @@ def covered_case(window_manager, state):
         raise
 
 
+def focus_case(window_manager):
+    """The user types in a window kept above the others; the saver comes and goes."""
+    desktop = Desktop(window_manager)
+    server = desktop.server
+    try:
+        # Away from the splash's place, so that the splash shows beside it whatever its stacking.
+        client = desktop.start_typist(600, 450, 300, 200)
+        result = {"client": client}
+        if client is None:
+            return result
+        # The window manager gives the new window the focus.
+        result["focus before"] = wait_until(lambda: server.input_focus() == client, 10)
+        desktop.user_setting("above")
+        result["state"] = wait_until(lambda: desktop.has_state(client, "above"), 10)
+        server.xdotool("key", "x")
+        result["heard before"] = desktop.wait_for_keys(["x"])
+        desktop.start_saver()
+        focus_during = []
+        if wait_until(lambda: splash_seen(server), 10):
+            focus_during.append(server.input_focus() == client)
+        result["picture"] = desktop.wait_for_picture()
+        focus_during.append(server.input_focus() == client)
+        result["focus during splash and saver"] = focus_during
+        server.xdotool("key", "a")
+        result["code"] = desktop.run.wait(5)
+        result["focus after"] = wait_until(lambda: server.input_focus() == client, 5)
+        server.xdotool("type", "hello")
+        result["heard after"] = desktop.wait_for_keys(list("hello"))
+        result["output"] = desktop.close()
+        return result
+    except Exception:
+        desktop.close()
+        raise
+
+
 MANAGERS = ("openbox", "xfwm4", "marco", "fluxbox", "icewm")
+FOCUS_MANAGERS = ("openbox", "xfwm4", "marco")
 CASES = {
     **{f"{state}, {wm}": (covered_case, wm, state) for wm in MANAGERS for state in ("above", "fullscreen")},
+    **{f"focus, {wm}": (focus_case, wm) for wm in FOCUS_MANAGERS},
 }
 
 
@@ -189,6 +227,24 @@ class KeptAboveTest(unittest.TestCase):
                 self.assertTrue(seen["picture"])
                 self.assertLessEqual(seen["saver colours"], {BLACK, GREEN})
                 self.assertEqual(seen["code"], 0)
+                self.assertEqual(seen["output"], (b"", b""))
+
+    def test_the_focus_stays_where_the_user_had_it(self):
+        for name, (case, *_) in CASES.items():
+            if case is not focus_case:
+                continue
+            with self.subTest(name):
+                seen = self.results[name]
+                self.assertIsNotNone(seen["client"], "the client's window never appeared")
+                self.assertTrue(seen["focus before"], "the window manager did not focus the new window")
+                self.assertTrue(seen["state"], "the window manager did not take the user's setting")
+                self.assertEqual(seen["heard before"], ["x"])
+                self.assertTrue(seen["picture"])
+                self.assertEqual(seen["focus during splash and saver"], [True, True],
+                                 "a window of the saver took the focus")
+                self.assertEqual(seen["code"], 0)
+                self.assertTrue(seen["focus after"], "the focus did not come back")
+                self.assertEqual(seen["heard after"], list("hello"))
                 self.assertEqual(seen["output"], (b"", b""))
 
 
