@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 
 #ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
@@ -22,6 +23,11 @@ namespace {
 constexpr int QuickRetryMs = 100;
 constexpr int QuickRetries = 30;
 constexpr int SlowRetryMs = 1000;
+
+RaisePacer::Time steadyNow()
+{
+    return std::chrono::duration_cast<RaisePacer::Time>(std::chrono::steady_clock::now().time_since_epoch());
+}
 
 #ifdef VORTISK_HAVE_XCB
 std::uint32_t windowId(const QWidget& widget)
@@ -45,6 +51,13 @@ ScreenOwnership::ScreenOwnership() : connection_(xcbConnection())
     roots_ = rootWindows(connection_);
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { grab(); });
+    pacedRaise_.setSingleShot(true);
+    pacedRaise_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pacedRaise_, &QTimer::timeout, &pacedRaise_, [this] {
+        if (!released_ && pacer_.wake(steadyNow()))
+            raiseKept();
+        armPacedRaise();
+    });
     if (connection_)
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -99,6 +112,7 @@ void ScreenOwnership::release()
         return;
     released_ = true;
     retry_.stop();
+    pacedRaise_.stop();
     inputWindow_ = nullptr;
     kept_.clear();
     ungrab();
@@ -196,6 +210,24 @@ void ScreenOwnership::raiseKept()
 #endif
 }
 
+void ScreenOwnership::restacked()
+{
+    if (pacer_.restacked(steadyNow()))
+        raiseKept();
+    armPacedRaise();
+}
+
+void ScreenOwnership::armPacedRaise()
+{
+    const auto due = pacer_.wakeAt();
+    if (released_ || !due) {
+        pacedRaise_.stop();
+        return;
+    }
+    if (!pacedRaise_.isActive())
+        pacedRaise_.start(std::max(*due - steadyNow(), RaisePacer::Time(0)));
+}
+
 bool ScreenOwnership::isKept(std::uint32_t window) const
 {
 #ifdef VORTISK_HAVE_XCB
@@ -245,7 +277,7 @@ bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, [[maybe_unu
     }
     // Another top-level window appeared or was restacked, maybe above ours.
     if (std::find(roots_.begin(), roots_.end(), parent) != roots_.end() && !isKept(window))
-        raiseKept();
+        restacked();
 #endif
     return false;
 }

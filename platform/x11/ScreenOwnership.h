@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RaisePacer.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QTimer>
@@ -47,6 +49,8 @@ private:
     void ungrab();
     void watchRoots();
     void raiseKept();
+    void restacked();
+    void armPacedRaise();
     bool isKept(std::uint32_t window) const;
 
     xcb_connection_t* connection_;
@@ -58,6 +62,8 @@ private:
     std::vector<QPointer<QWidget>> kept_;
     int retries_ = 0;
     QTimer retry_;
+    RaisePacer pacer_;
+    QTimer pacedRaise_;
 };
 
 } // namespace platform::x11

@@ -1,0 +1,155 @@
+"""The saver stays on top of a popup that raises itself, at a bounded cost: a
+notification that raises itself once a second is under the saver nearly all the
+time, and one that raises itself whenever it is covered costs neither the saver
+nor the X server more than a few per cent of a core, while the saver still
+covers it again and again and ends on top once it gives up."""
+
+import os
+import random
+import subprocess
+import sys
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(__file__))
+from Xlib import X, error  # noqa: E402
+from vortisk_e2e import wait_until  # noqa: E402
+from test_screen_ownership import HEIGHT, WIDTH, Desktop  # noqa: E402
+
+RAISER = os.path.join(os.path.dirname(__file__), "self_raiser.py")
+POPUP = (200, 150, 320, 200)
+# About 16 s, at gaps of no fixed length that could keep step with the popup's second.
+SAMPLES, SAMPLE_GAPS = 800, (0.01, 0.03)
+FIGHT_SECONDS = 10
+# A fight may take a few per cent of a core; this leaves room for a loaded machine.
+MOST_CPU_SHARE = 0.05
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Popup:
+    """The tests' own self-raising popup, in a process of its own."""
+
+    def __init__(self, server, mode, box=POPUP):
+        self.process = subprocess.Popen([sys.executable, RAISER, server.name, mode, *map(str, box)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.window = int(self.process.stdout.readline())
+
+    def stop(self):
+        """Stops its raising; its counts until then (see self_raiser.py)."""
+        self.process.stdin.write("stop\n")
+        self.process.stdin.flush()
+        return [int(count) for count in self.process.stdout.readline().split()]
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+def saver_window(server, popup):
+    """The mapped top-level window that covers the whole screen."""
+    for child in server.root.query_tree().children:
+        try:
+            g = child.get_geometry()
+            if child.id != popup.window and child.get_attributes().map_state == X.IsViewable \
+                    and (g.x, g.y, g.width, g.height) == (0, 0, WIDTH, HEIGHT):
+                return child.id
+        except (error.BadWindow, error.BadDrawable):
+            continue
+    return None
+
+
+def saver_on_top(server, saver, popup):
+    stacking = [child.id for child in server.root.query_tree().children]
+    return stacking.index(saver) > stacking.index(popup.window)
+
+
+def desktop_case(mode, measure, box=POPUP):
+    desktop = Desktop(window_manager=False)
+    popup = None
+    try:
+        desktop.start_saver()
+        if not desktop.wait_for_picture():
+            return {"picture": False}
+        popup = Popup(desktop.server, mode, box)
+        saver = saver_window(desktop.server, popup)
+        result = {"picture": True, "saver": saver}
+        if saver:
+            result.update(measure(desktop, saver, popup))
+        popup.close()
+        popup = None
+        desktop.server.xdotool("key", "a")
+        result["code"] = desktop.run.wait(5)
+        desktop.close()
+        return result
+    except Exception:
+        if popup:
+            popup.process.kill()
+        desktop.close()
+        raise
+
+
+def once_a_second(desktop, saver, popup):
+    server = desktop.server
+    gaps = random.Random(17)
+    wait_until(lambda: saver_on_top(server, saver, popup), 5)
+    on_top = 0
+    for _ in range(SAMPLES):
+        time.sleep(gaps.uniform(*SAMPLE_GAPS))
+        on_top += saver_on_top(server, saver, popup)
+    return {"on top": on_top, "raises": popup.stop()[0]}
+
+
+def fight(desktop, saver, popup):
+    server = desktop.server
+    time.sleep(1)
+    pids = {"saver": desktop.run.process.pid, "server": server.process.pid}
+    before = {name: cpu_seconds(pid) for name, pid in pids.items()}
+    start = time.monotonic()
+    time.sleep(FIGHT_SECONDS)
+    elapsed = time.monotonic() - start
+    shares = {name: (cpu_seconds(pid) - before[name]) / elapsed for name, pid in pids.items()}
+    covered, _ = popup.stop()
+    return {"shares": shares, "covered": covered,
+            "on top after": wait_until(lambda: saver_on_top(server, saver, popup), 5)}
+
+
+class KeepingOnTopTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with ThreadPoolExecutor(2) as pool:
+            every = pool.submit(desktop_case, "every", once_a_second)
+            covered = pool.submit(desktop_case, "covered", fight)
+            cls.every, cls.covered = every.result(), covered.result()
+
+    def check_run(self, seen):
+        self.assertTrue(seen["picture"])
+        self.assertIsNotNone(seen["saver"], "no saver window covers the screen")
+        self.assertEqual(seen["code"], 0, "a key did not end the saver")
+
+    def test_a_popup_raising_itself_once_a_second_stays_under_the_saver(self):
+        seen = self.every
+        self.check_run(seen)
+        self.assertGreaterEqual(seen["raises"], 10, "the popup did not raise itself")
+        self.assertGreaterEqual(seen["on top"], 0.995 * SAMPLES, seen)
+
+    def test_a_raising_war_costs_a_few_per_cent_of_a_core_and_the_saver_ends_on_top(self):
+        seen = self.covered
+        self.check_run(seen)
+        for name, share in seen["shares"].items():
+            with self.subTest(name):
+                self.assertLess(share, MOST_CPU_SHARE, seen)
+        # The saver went on covering it, at least once a second.
+        self.assertGreaterEqual(seen["covered"], FIGHT_SECONDS, seen)
+        self.assertTrue(seen["on top after"], "the popup stayed above the saver once it gave up")
+
+
+if __name__ == "__main__":
+    unittest.main()
