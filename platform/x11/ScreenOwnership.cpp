@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #endif
 
 namespace platform::x11 {
@@ -35,6 +36,71 @@ std::uint32_t windowId(const QWidget& widget)
     return static_cast<std::uint32_t>(widget.winId());
 }
 
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, FreeReply>;
+
+struct Box {
+    int left, top, right, bottom;
+    bool overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+// Whether a mapped window of another program lies above one of ours and over it.
+// Windows below ours may move and restack as they like without costing a raise.
+bool coveredByAnother(xcb_connection_t* connection, const std::vector<std::uint32_t>& roots,
+                      const std::vector<std::uint32_t>& kept)
+{
+    bool foundOurs = false;
+    for (std::uint32_t root : roots) {
+        const Owned<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+        if (!tree)
+            return true;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        const auto ours = [&kept](xcb_window_t window) {
+            return std::find(kept.begin(), kept.end(), window) != kept.end();
+        };
+        // Bottom to top, from the lowest of ours.
+        int lowest = 0;
+        while (lowest < count && !ours(children[lowest]))
+            ++lowest;
+        foundOurs = foundOurs || lowest < count;
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_geometry_cookie_t> geometries;
+        for (int i = lowest; i < count; ++i) {
+            attributes.push_back(xcb_get_window_attributes(connection, children[i]));
+            geometries.push_back(xcb_get_geometry(connection, children[i]));
+        }
+        std::vector<Box> oursBelow;
+        bool covered = false;
+        for (int i = lowest; i < count; ++i) {
+            const Owned<xcb_get_window_attributes_reply_t> attribute(
+                xcb_get_window_attributes_reply(connection, attributes[std::size_t(i - lowest)], nullptr));
+            const Owned<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection, geometries[std::size_t(i - lowest)], nullptr));
+            if (!attribute || !geometry || attribute->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const int border = 2 * geometry->border_width;
+            const Box box{geometry->x, geometry->y, geometry->x + geometry->width + border,
+                          geometry->y + geometry->height + border};
+            if (ours(children[i]))
+                oursBelow.push_back(box);
+            else if (std::any_of(oursBelow.begin(), oursBelow.end(), [&box](const Box& b) { return b.overlaps(box); }))
+                covered = true;
+        }
+        if (covered)
+            return true;
+    }
+    // Ours are not where we look for them: raise them as asked.
+    return !foundOurs;
+}
+
 template <typename Reply>
 std::uint8_t grabStatus(Reply* reply)
 {
@@ -55,7 +121,7 @@ ScreenOwnership::ScreenOwnership() : connection_(xcbConnection())
     pacedRaise_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pacedRaise_, &QTimer::timeout, &pacedRaise_, [this] {
         if (!released_ && pacer_.wake(steadyNow()))
-            raiseKept();
+            raiseKept(Raise::WhenCovered);
         armPacedRaise();
     });
     if (connection_)
@@ -92,7 +158,7 @@ void ScreenOwnership::keepAbove(QWidget& window)
     if (std::find(kept_.begin(), kept_.end(), &window) == kept_.end())
         kept_.push_back(&window);
     watchRoots();
-    raiseKept();
+    raiseKept(Raise::Always);
 }
 
 void ScreenOwnership::forget(QWidget& window)
@@ -198,9 +264,16 @@ void ScreenOwnership::watchRoots()
 #endif
 }
 
-void ScreenOwnership::raiseKept()
+void ScreenOwnership::raiseKept(Raise when)
 {
 #ifdef VORTISK_HAVE_XCB
+    std::vector<std::uint32_t> kept;
+    for (const QPointer<QWidget>& window : kept_) {
+        if (window)
+            kept.push_back(windowId(*window));
+    }
+    if (when == Raise::WhenCovered && !coveredByAnother(connection_, roots_, kept))
+        return;
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     for (const QPointer<QWidget>& window : kept_) {
         if (window)
@@ -213,7 +286,7 @@ void ScreenOwnership::raiseKept()
 void ScreenOwnership::restacked()
 {
     if (pacer_.restacked(steadyNow()))
-        raiseKept();
+        raiseKept(Raise::WhenCovered);
     armPacedRaise();
 }
 

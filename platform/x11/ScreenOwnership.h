@@ -48,7 +48,8 @@ private:
     GrabStatus grabOn(std::uint32_t window);
     void ungrab();
     void watchRoots();
-    void raiseKept();
+    enum class Raise { Always, WhenCovered };
+    void raiseKept(Raise when);
     void restacked();
     void armPacedRaise();
     bool isKept(std::uint32_t window) const;

@@ -2,7 +2,8 @@
 notification that raises itself once a second is under the saver nearly all the
 time, and one that raises itself whenever it is covered costs neither the saver
 nor the X server more than a few per cent of a core, while the saver still
-covers it again and again and ends on top once it gives up."""
+covers it again and again and ends on top once it gives up. One that lies off
+every screen, where it hides nothing of the saver, sets off no raise at all."""
 
 import os
 import random
@@ -19,6 +20,7 @@ from test_screen_ownership import HEIGHT, WIDTH, Desktop  # noqa: E402
 
 RAISER = os.path.join(os.path.dirname(__file__), "self_raiser.py")
 POPUP = (200, 150, 320, 200)
+OFF_SCREEN = (WIDTH + 100, 150, 320, 200)
 # About 16 s, at gaps of no fixed length that could keep step with the popup's second.
 SAMPLES, SAMPLE_GAPS = 800, (0.01, 0.03)
 FIGHT_SECONDS = 10
@@ -121,13 +123,19 @@ def fight(desktop, saver, popup):
             "on top after": wait_until(lambda: saver_on_top(server, saver, popup), 5)}
 
 
+def off_screen(desktop, saver, popup):
+    time.sleep(5)
+    return {"restacks": popup.stop()[1]}
+
+
 class KeepingOnTopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with ThreadPoolExecutor(2) as pool:
+        with ThreadPoolExecutor(3) as pool:
             every = pool.submit(desktop_case, "every", once_a_second)
             covered = pool.submit(desktop_case, "covered", fight)
-            cls.every, cls.covered = every.result(), covered.result()
+            off = pool.submit(desktop_case, "covered", off_screen, OFF_SCREEN)
+            cls.every, cls.covered, cls.off_screen = every.result(), covered.result(), off.result()
 
     def check_run(self, seen):
         self.assertTrue(seen["picture"])
@@ -149,6 +157,11 @@ class KeepingOnTopTest(unittest.TestCase):
         # The saver went on covering it, at least once a second.
         self.assertGreaterEqual(seen["covered"], FIGHT_SECONDS, seen)
         self.assertTrue(seen["on top after"], "the popup stayed above the saver once it gave up")
+
+    def test_a_popup_off_every_screen_sets_off_no_raise(self):
+        seen = self.off_screen
+        self.check_run(seen)
+        self.assertEqual(seen["restacks"], 0, seen)
 
 
 if __name__ == "__main__":
