@@ -56,11 +56,10 @@ void CoverWindow::Show()
     QWidget* w = widget();
     if (!w || !loaded())
         return;
-    // Full screen on its own screen, not the one a new window starts on, and shown
-    // already: it takes no focus.
+    // On its own screen, not the one a new window starts on. Its geometry alone
+    // covers the screen: the screens' changes move and resize it.
     if (QScreen* screen = QGuiApplication::screenAt(w->geometry().center()))
         w->setScreen(screen);
-    w->setWindowState(w->windowState() | Qt::WindowFullScreen);
 }
 
 } // namespace platform

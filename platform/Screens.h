@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Twips.h"
+
 #include <vector>
 
 namespace platform {
@@ -15,5 +17,8 @@ struct ScreenArea {
 
 // Every screen except the primary one, which maximized windows cover.
 std::vector<ScreenArea> otherScreens();
+
+// The primary screen in the desktop's pixels: its corner is where twips count from.
+PixelGeometry primaryScreenPixels();
 
 } // namespace platform

@@ -3,15 +3,14 @@
 #include "platform/Control.h"
 #include "platform/HostWindow.h"
 #include "platform/Program.h"
+#include "platform/Screens.h"
 #include "platform/qt/HeldButtonMoves.h"
 #include "platform/qt/QtConversions.h"
+#include "platform/qt/ScreenChanges.h"
 #include "platform/Timer.h"
 #include "platform/Twips.h"
 #include "platform/qt/WindowWidget.h"
 #include "platform/x11/ScreenOwnership.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -23,8 +22,8 @@ namespace {
 // old desktop always had its origin.
 QPoint desktopOrigin()
 {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().topLeft() : QPoint();
+    const PixelGeometry primary = primaryScreenPixels();
+    return QPoint(primary.x, primary.y);
 }
 
 bool unmanaged(Window::Role role)
@@ -149,12 +148,8 @@ void Window::load()
         width_ = twipsFromPixels(host_->screenWidth());
         height_ = twipsFromPixels(host_->screenHeight());
     } else if (windowState_ == WindowState::Maximized) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const QSize screen = primary ? primary->geometry().size() : QSize();
-        left_ = 0;
-        top_ = 0;
-        width_ = twipsFromPixels(screen.width());
-        height_ = twipsFromPixels(screen.height());
+        fillPrimaryScreen();
+        screenChanges_ = std::make_unique<ScreenChanges>([this] { followPrimaryScreen(); });
     }
     applyProperties();
     for (Control* control : controls_)
@@ -179,6 +174,24 @@ void Window::load()
         timer->update();
 }
 
+void Window::fillPrimaryScreen()
+{
+    const PixelGeometry primary = primaryScreenPixels();
+    left_ = 0;
+    top_ = 0;
+    width_ = twipsFromPixels(primary.width);
+    height_ = twipsFromPixels(primary.height);
+}
+
+void Window::followPrimaryScreen()
+{
+    if (!widget_ || !acceptsEvents())
+        return;
+    // Placed again even at the same size: the primary's corner, the origin, may have moved.
+    fillPrimaryScreen();
+    applyGeometry();
+}
+
 void Window::Unload()
 {
     if (!loaded_)
@@ -198,6 +211,7 @@ void Window::closeAtEnd()
 
 void Window::closeWidget()
 {
+    screenChanges_.reset();
     for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
         (*control)->unrealize();
     if (widget_) {

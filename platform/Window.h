@@ -15,6 +15,7 @@ namespace platform {
 
 class Control;
 class HostWindow;
+class ScreenChanges;
 class Timer;
 class WindowWidget;
 
@@ -106,6 +107,8 @@ private:
     void hideWidget();
     void prepareToOwnScreen();
     void ownScreen();
+    void fillPrimaryScreen();
+    void followPrimaryScreen();
 
     std::string caption_;
     std::uint32_t backColor_ = SystemColor::ButtonFace;
@@ -123,6 +126,7 @@ private:
     std::vector<Window*> backColorFollowers_;
     HostWindow* host_ = nullptr;
     View view_;
+    std::unique_ptr<ScreenChanges> screenChanges_;
 };
 
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include "platform/Picture.h"
 #include "platform/Program.h"
-#include "platform/Screens.h"
 #include "settings/Rounding.h"
 #include "settings/SettingConversions.h"
 #include "settings/SettingsFile.h"
@@ -108,10 +107,7 @@ void Form1::CoverOtherScreens()
     // A host that lends its window covers its screens itself.
     if (host())
         return;
-    for (const platform::ScreenArea& area : platform::otherScreens()) {
-        covers_.push_back(std::make_unique<platform::CoverWindow>(*this, area));
-        covers_.back()->Show();
-    }
+    covers_.Show();
 }
 
 void Form1::CenterPicture()

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "platform/CoverWindow.h"
 #include "platform/PictureControl.h"
+#include "platform/ScreenCovers.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "startup/Globals.h"
-
-#include <memory>
-#include <vector>
 
 namespace vortisk {
 
@@ -43,7 +40,7 @@ private:
     void CoverOtherScreens();
 
     Globals& globals_;
-    std::vector<std::unique_ptr<platform::CoverWindow>> covers_;
+    platform::ScreenCovers covers_{*this};
 };
 
 } // namespace vortisk

@@ -42,15 +42,16 @@ EndSection
 MODES = {
     (800, 600): "40.00 800 840 968 1056 600 601 605 628 +hsync +vsync",
     (640, 480): "25.18 640 656 752 800 480 490 492 525 -hsync -vsync",
+    (1024, 768): "65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync",
 }
 
 
 class XorgDummy(XServer):
-    """Two monitors side by side, DUMMY0 and DUMMY1, laid out by xrandr.
+    """Monitors of the outputs DUMMY0, DUMMY1 ..., laid out by xrandr.
 
     monitors: ((output, width, height, x, y, primary), ...)."""
 
-    def __init__(self, monitors):
+    def __init__(self, monitors, off=()):
         self.fbdir = None
         self.folder = tempfile.mkdtemp(prefix="vortisk-xorg-")
         os.makedirs(os.path.join(self.folder, "conf.d"))
@@ -79,7 +80,7 @@ class XorgDummy(XServer):
             self._remove()
             raise RuntimeError(f"{failure}:\n{log}") from failure
         self.modes = set()
-        self.arrange(monitors)
+        self.arrange(monitors, off)
 
     @staticmethod
     def _server_binary():
@@ -90,15 +91,21 @@ class XorgDummy(XServer):
         subprocess.run(["xrandr", *args], env={**os.environ, "DISPLAY": self.name}, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def arrange(self, monitors):
+    def arrange(self, monitors, off=()):
+        """Sets the monitors in one change, as a desktop's display settings do, and
+        switches the outputs in off off; the outputs not named stay as they are."""
         outputs = []
         for output, width, height, x, y, primary in monitors:
             mode = f"vortisk{width}x{height}"
             if mode not in self.modes:
                 self.xrandr("--newmode", mode, *MODES[(width, height)].split())
                 self.modes.add(mode)
-            self.xrandr("--addmode", output, mode)
+            if (output, mode) not in self.modes:
+                self.xrandr("--addmode", output, mode)
+                self.modes.add((output, mode))
             outputs += ["--output", output, "--mode", mode, "--pos", f"{x}x{y}"] + (["--primary"] if primary else [])
+        for output in off:
+            outputs += ["--output", output, "--off"]
         self.xrandr(*outputs)
 
     def log(self):
