@@ -187,9 +187,13 @@ void Window::followPrimaryScreen()
 {
     if (!widget_ || !acceptsEvents())
         return;
+    const float width = width_;
+    const float height = height_;
     // Placed again even at the same size: the primary's corner, the origin, may have moved.
     fillPrimaryScreen();
     applyGeometry();
+    if ((width_ != width || height_ != height) && onResize)
+        onResize();
 }
 
 void Window::Unload()

@@ -80,6 +80,8 @@ public:
     std::function<void(int keyAscii)> onKeyPress;
     std::function<void(int button, int shift, float x, float y)> onMouseDown;
     std::function<void(int button, int shift, float x, float y)> onMouseMove;
+    // The size changed after Load: a maximized window follows its screen.
+    std::function<void()> onResize;
 
     // Platform side.
     QWidget* widget() const;

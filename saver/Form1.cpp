@@ -60,6 +60,7 @@ Form1::Form1(Globals& globals) : globals_(globals)
     Image1.setPicture(platform::ResourcePicture("flower.bmp"));
 
     onLoad = [this] { Form_Load(); };
+    onResize = [this] { Form_Resize(); };
     onClick = [this] { Form_Click(); };
     onKeyDown = [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); };
     onKeyPress = [this](int keyAscii) { Form_KeyPress(keyAscii); };
@@ -108,6 +109,16 @@ void Form1::CoverOtherScreens()
     if (host())
         return;
     covers_.Show();
+}
+
+void Form1::Form_Resize()
+{
+    // The home is centred in the window's new size as CenterPicture centres the
+    // picture; the picture gets there at the next snap home, so the cycle under
+    // way runs on undisturbed.
+    Globals& g = globals_;
+    g.HomeLeft = roundToInt32((width() - static_cast<float>(g.HomeWidth)) / 2 + left());
+    g.HomeTop = roundToInt32((height() - static_cast<float>(g.HomeHeight)) / 2 + top());
 }
 
 void Form1::CenterPicture()

@@ -25,6 +25,7 @@ public:
 
 private:
     void Form_Load();
+    void Form_Resize();
     void Timer1_Timer();
     void Form_Click();
     void Form_KeyDown(int KeyCode, int Shift);

@@ -1,7 +1,8 @@
 """Monitors that change while the saver runs (the X.Org dummy driver, changed
 through xrandr as a desktop's display settings change them): a monitor switched
 on is covered in the saver's colour at once, also when a new window opens on it;
-an enlarged one is covered whole; a resized primary is covered whole; a monitor switched off
+an enlarged one is covered whole; a resized primary is covered whole and the
+picture is centred on it again from the next snap home; a monitor switched off
 leaves the run going; a monitor switched on left of the primary moves the
 primary, and the saver window moves with it."""
 
@@ -199,6 +200,8 @@ def primary_resized_case():
         result["covered after"] = time_until(
             lambda: not shows_desktop(desktop.server, primary) and not shows_desktop(desktop.server, other),
             COVERED_WITHIN)
+        # Home again in the middle of the new size, at a snap home.
+        result["centred after"] = time_until(lambda: green_box(desktop.server, primary) == centred(primary), 20)
         result["code"], result["output"] = desktop.end()
         return result
     finally:
@@ -267,11 +270,12 @@ class MonitorChangesTest(unittest.TestCase):
         self.assertIsNotNone(seen["covered after"], "a strip of the enlarged monitor shows the desktop")
         self.assertEndedCleanly(seen)
 
-    def test_a_resized_primary_is_covered(self):
+    def test_a_resized_primary_is_covered_and_the_picture_centred_from_the_next_snap_home(self):
         seen = self.results["primary resized"]
         self.assertTrue(seen["picture"])
         self.assertTrue(seen["home before"], "the picture never came home before the change")
         self.assertIsNotNone(seen["covered after"], "the resized primary shows the desktop")
+        self.assertIsNotNone(seen["centred after"], "the picture never came home in the new middle")
         self.assertEndedCleanly(seen)
 
     def test_the_saver_window_moves_with_the_primary(self):

@@ -8,8 +8,9 @@
 #include <qpa/qplatformnativeinterface.h>
 
 // Screens that come, go and change while the saver runs: every screen is covered
-// in the saver window's colour as soon as the toolkit tells of the change, and
-// the saver window covers the whole primary. The offscreen platform takes a new set of
+// in the saver window's colour as soon as the toolkit tells of the change, the
+// saver window covers the whole primary, and the picture's home follows the
+// primary from the next snap home on. The offscreen platform takes a new set of
 // screens at run time, as plugging, unplugging or resizing monitors does.
 
 namespace {
@@ -97,8 +98,8 @@ private slots:
     void aScreenThatChangesIsCoveredWhole_data();
     void aScreenThatChangesIsCoveredWhole();
     void aScreenSwitchedOffLeavesTheRunGoing();
-    void aResizedPrimaryIsCoveredAtOnceAndTheCycleRunsOn_data();
-    void aResizedPrimaryIsCoveredAtOnceAndTheCycleRunsOn();
+    void aResizedPrimaryIsCoveredAtOnceAndThePictureCentredFromTheNextSnapHome_data();
+    void aResizedPrimaryIsCoveredAtOnceAndThePictureCentredFromTheNextSnapHome();
     void theSaverWindowMovesWithThePrimary();
     void anotherPrimaryTakesTheSaverWindow();
 
@@ -173,16 +174,22 @@ void ScreenChangesTest::aScreenSwitchedOffLeavesTheRunGoing()
     QCOMPARE(coverGeometries(run.form1), QList<QRect>({Other.pixels}));
 }
 
-void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndTheCycleRunsOn_data()
+void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndThePictureCentredFromTheNextSnapHome_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("grown") << QSize(800, 600);
-    QTest::newRow("shrunk") << QSize(480, 360);
+    QTest::addColumn<float>("homeLeft");
+    QTest::addColumn<float>("homeTop");
+    // The built-in picture is 4875 by 4665 twips: 3562.5 and 2167.5 round to even.
+    QTest::newRow("grown") << QSize(800, 600) << 3562.0f << 2168.0f;
+    // 1162.5 and 367.5.
+    QTest::newRow("shrunk") << QSize(480, 360) << 1162.0f << 368.0f;
 }
 
-void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndTheCycleRunsOn()
+void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndThePictureCentredFromTheNextSnapHome()
 {
     QFETCH(QSize, size);
+    QFETCH(float, homeLeft);
+    QFETCH(float, homeTop);
     // Six ticks a cycle: two growing, the turn, two shrinking, the snap home.
     writeSettings(settings_, {"Extent=1.2"});
     SaverRun run;
@@ -203,9 +210,20 @@ void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndTheCycleRunsOn()
     COMPARE_EXACT(after.top, before.top);
     COMPARE_EXACT(after.width, before.width);
     COMPARE_EXACT(after.height, before.height);
+
+    // The rest of the cycle, then the snap home: in the middle of the new size.
     run.ticks(3);
     QCOMPARE(int(run.globals.DriftStep), 1);
     QCOMPARE(int(run.globals.CycleBusy), 0);
+    COMPARE_EXACT(run.form1.Image1.left(), homeLeft);
+    COMPARE_EXACT(run.form1.Image1.top(), homeTop);
+    COMPARE_EXACT(run.form1.Image1.width(), 4875);
+    COMPARE_EXACT(run.form1.Image1.height(), 4665);
+    // And so from then on.
+    run.ticks(6);
+    QCOMPARE(int(run.globals.DriftStep), 2);
+    COMPARE_EXACT(run.form1.Image1.left(), homeLeft);
+    COMPARE_EXACT(run.form1.Image1.top(), homeTop);
 }
 
 void ScreenChangesTest::theSaverWindowMovesWithThePrimary()
@@ -229,6 +247,7 @@ void ScreenChangesTest::theSaverWindowMovesWithThePrimary()
 
 void ScreenChangesTest::anotherPrimaryTakesTheSaverWindow()
 {
+    writeSettings(settings_, {"Extent=1.2"});
     SaverRun run;
     run.form1.Show();
     // The primary switched off: the other screen is the primary now, and the only one.
@@ -238,6 +257,10 @@ void ScreenChangesTest::anotherPrimaryTakesTheSaverWindow()
     COMPARE_EXACT(run.form1.width(), 4800);
     COMPARE_EXACT(run.form1.height(), 3600);
     QVERIFY(covers(run.form1).isEmpty());
+    run.ticks(6);
+    // (4800 - 4875) / 2 and (3600 - 4665) / 2: -37.5 and -532.5, to even.
+    COMPARE_EXACT(run.form1.Image1.left(), -38);
+    COMPARE_EXACT(run.form1.Image1.top(), -532);
 }
 
 QTEST_MAIN(ScreenChangesTest)
