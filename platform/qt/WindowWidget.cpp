@@ -43,29 +43,39 @@ void WindowWidget::backColorChanged()
     fillPending_ = true;
 }
 
+WindowWidget::Coverage WindowWidget::coverage() const
+{
+    Coverage result;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || !child->isVisible() || child->isWindow())
+            continue;
+        if (child->testAttribute(Qt::WA_OpaquePaintEvent))
+            result.opaque += child->geometry();
+        else
+            result.seeThrough += child->geometry();
+    }
+    result.opaque -= result.seeThrough;
+    return result;
+}
+
 void WindowWidget::fillBackground()
 {
     // Painting a new colour over the whole window and copying it to the screen
     // costs the program and the X server a full screen of pixels; the server
     // fills the uncovered part itself, and only controls that show the
     // background through them are repainted.
-    QRegion uncovered(rect());
-    QRegion seeThrough;
-    for (QObject* object : children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (!child || !child->isVisible() || child->isWindow())
-            continue;
-        if (child->testAttribute(Qt::WA_OpaquePaintEvent))
-            uncovered -= child->geometry();
-        else
-            seeThrough += child->geometry();
-    }
-    uncovered -= seeThrough;
-    if (!serverFill_.fill(*this, uncovered, window_.backColor())) {
+    const Coverage now = coverage();
+    // Where a control has moved to since the last paint, the screen still shows
+    // the old colour until the control is painted there: the server fills that
+    // too, so the whole background changes in one request, and the control is
+    // painted over it in this same frame.
+    const QRegion kept = now.opaque & shownOpaque_;
+    if (!serverFill_.fill(*this, QRegion(rect()) - kept - now.seeThrough, window_.backColor())) {
         update();
         return;
     }
-    update(seeThrough);
+    update(now.seeThrough + (now.opaque - kept));
     // The widget's own pixels keep the old colour where the server filled, and
     // the toolkit shows them as they are when the window is uncovered again.
     if (!ownPixelsStale_)
@@ -75,12 +85,16 @@ void WindowWidget::fillBackground()
 
 bool WindowWidget::event(QEvent* event)
 {
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
     // Before the paint that this request starts, which shows the controls as they are now.
-    if (event->type() == QEvent::UpdateRequest && fillPending_) {
+    if (fillPending_) {
         fillPending_ = false;
         fillBackground();
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    shownOpaque_ = coverage().opaque;
+    return handled;
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event)

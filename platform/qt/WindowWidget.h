@@ -5,6 +5,7 @@
 #include "platform/x11/ServerFill.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 namespace platform {
@@ -29,6 +30,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The window's pixels that its visible controls paint, all or in part.
+    struct Coverage {
+        QRegion opaque;
+        QRegion seeThrough;
+    };
+    Coverage coverage() const;
     void fillBackground();
     // The picture control whose frame, beyond what its widget covers, holds the point.
     QWidget* frameAt(QPoint position) const;
@@ -39,6 +46,8 @@ private:
     // The X server holds a newer background than this widget's own pixels.
     bool ownPixelsStale_ = false;
     bool fillPending_ = false;
+    // Where the opaque controls were when the window was last painted.
+    QRegion shownOpaque_;
     bool pressed_ = false;
     QPointer<QWidget> framePressed_;
 };

@@ -75,12 +75,16 @@ class Saver:
         return out, err
 
 
-def screen_colours(server):
-    """The colours on the screen other than the picture's green, as (red, green, blue)."""
-    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
+def screen_colours(server, x=0, y=0, width=WIDTH, height=HEIGHT):
+    """The colours on the screen (or a part) other than the picture's green, as (red, green, blue)."""
+    raw = server.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
     seen = {raw[i:i + 3] for i in range(0, len(raw), 4)}
     seen.discard(GREEN)
     return {(bgr[2], bgr[1], bgr[0]) for bgr in seen}
+
+
+# Around the picture's home, where each cycle starts and the colour steps.
+AROUND_HOME = (HOME[0] - PICTURE[0] // 2, HOME[1] - PICTURE[1] // 2, 2 * PICTURE[0], 2 * PICTURE[1])
 
 
 def saver_case(name):
@@ -94,7 +98,13 @@ def saver_case(name):
             for _ in range(6):
                 time.sleep(0.3)
                 samples.append(screen_colours(saver.server))
-            return {"samples": samples}
+            # The picture moves where the old colour was at the step: sampled as fast as the
+            # server answers, a part the step reaches later than the rest is caught.
+            quick = []
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                quick.append(screen_colours(saver.server, *AROUND_HOME))
+            return {"samples": samples, "quick": quick}
         finally:
             saver.close()
     if name in ("expanding", "moving"):
@@ -172,6 +182,11 @@ class SaverTest(unittest.TestCase):
         seen = [colours.pop() for colours in samples]
         self.assertNotEqual(seen[-1], (0, 0, 0))
         self.assertGreater(len(set(seen)), 1, "the colour never changed")
+        # Nor for a moment: each step reaches the whole background at once.
+        quick = self.results["colour"]["quick"]
+        mixed = [colours for colours in quick if len(colours) > 1]
+        self.assertEqual(mixed, [], f"{len(mixed)} of {len(quick)} quick samples")
+        self.assertGreater(len(set().union(*quick)), 1, "the colour never changed while sampled quickly")
 
     def test_moving_centres_then_moves_at_natural_size(self):
         seen = self.results["moving"]
