@@ -2,6 +2,7 @@
 screenshots and the pointer as the X server sees them."""
 
 import os
+import re
 import shutil
 import signal
 import struct
@@ -12,36 +13,71 @@ import time
 from Xlib import X, display as xdisplay, error
 from Xlib.ext import xfixes  # noqa: F401  (registers the extension methods)
 
+DISPLAYS = "VORTISK_E2E_DISPLAYS"
+# Above the numbers that desktops, VNC, ssh's forwarding (from :10) and xvfb-run (:99)
+# take, so the tests never hold a display a user's session may want; wide enough for
+# several suites side by side.
+DEFAULT_DISPLAYS = "100-299"
+# What an X server says when another one listens on its display.
+DISPLAY_TAKEN = re.compile(r"already (running|active)")
+
+
+def display_numbers():
+    """The display numbers the tests' X servers take, lowest first: VORTISK_E2E_DISPLAYS,
+    a range such as 100-199 or a single number."""
+    text = os.environ.get(DISPLAYS) or DEFAULT_DISPLAYS
+    match = re.fullmatch(r"\s*(\d+)\s*(?:-\s*(\d+)\s*)?", text)
+    if not match or int(match[2] or match[1]) < int(match[1]):
+        raise ValueError(f"{DISPLAYS}={text!r}: give display numbers as FIRST-LAST, e.g. 100-199")
+    return range(int(match[1]), int(match[2] or match[1]) + 1)
+
 
 class XServer:
     """An Xvfb of its own, so tests can run side by side."""
 
     def __init__(self, width=1024, height=768, framebuffer=False):
-        read_fd, write_fd = os.pipe()
         # With a framebuffer file the screen can be read as shown, pointer included.
         self.fbdir = tempfile.mkdtemp(prefix="vortisk-fb-") if framebuffer else None
         extra = ["-fbdir", self.fbdir] if self.fbdir else []
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-dpi", "96", *extra],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._connect(read_fd, write_fd, "Xvfb")
+        self._start(["Xvfb", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-dpi", "96", *extra],
+                    "Xvfb")
 
-    def _connect(self, read_fd, write_fd, what):
-        """Reads the display number the server writes once it is ready, and connects."""
-        os.close(write_fd)
+    def _start(self, command, what):
+        """Starts the server on the lowest free display of the tests' range and connects."""
+        numbers = display_numbers()
+        for number in numbers:
+            read_fd, write_fd = os.pipe()
+            with tempfile.TemporaryFile() as errors:
+                self.process = subprocess.Popen([*command, f":{number}", "-displayfd", str(write_fd)],
+                                                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=errors)
+                os.close(write_fd)
+                ready = self._read_ready(read_fd)
+                if ready:
+                    break
+                self.process.wait()
+                errors.seek(0)
+                said = errors.read().decode(errors="replace")
+            if not DISPLAY_TAKEN.search(said):
+                raise RuntimeError(f"{what} did not start on :{number}:\n{said}")
+        else:
+            raise RuntimeError(f"{what}: every display of {DISPLAYS}={numbers.start}-{numbers.stop - 1} is taken")
+        self.name = ":" + ready
+        self.display = xdisplay.Display(self.name)
+        self.root = self.display.screen().root
+        # XFixes answers only clients that said which version they speak.
+        self.display.xfixes_query_version()
+
+    @staticmethod
+    def _read_ready(read_fd):
+        """The display number the server writes once it is ready; empty when it ended first."""
         number = b""
         with os.fdopen(read_fd, "rb") as pipe:
             while not number.endswith(b"\n"):
                 chunk = pipe.read(1)
                 if not chunk:
-                    raise RuntimeError(what + " did not start")
+                    return ""
                 number += chunk
-        self.name = ":" + number.decode().strip()
-        self.display = xdisplay.Display(self.name)
-        self.root = self.display.screen().root
-        # XFixes answers only clients that said which version they speak.
-        self.display.xfixes_query_version()
+        return number.decode().strip()
 
     def close(self):
         self.display.close()

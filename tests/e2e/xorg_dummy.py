@@ -69,12 +69,8 @@ class XorgDummy(XServer):
             os.makedirs(sockets, exist_ok=True)
             os.chmod(sockets, 0o1777)
             command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups", *command]
-        read_fd, write_fd = os.pipe()
-        command += ["-displayfd", str(write_fd)]
-        self.process = subprocess.Popen(command, pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
         try:
-            self._connect(read_fd, write_fd, "Xorg")
+            self._start(command, "Xorg")
         except RuntimeError as failure:
             log = self.log()
             self._remove()
