@@ -4,7 +4,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
-"$here/tools/setup.sh" "$build"
+printf -v command_line '%q ' "$0" "$@"
+VORTISK_COMMAND_LINE=${command_line% } "$here/tools/setup.sh" "$build"
 rm -f "$build"/vortisk_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/vortisk_*.deb)

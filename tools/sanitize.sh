@@ -8,5 +8,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-sanitize
-"$here/tools/setup.sh" "$build" -DVORTISK_SANITIZE=ON
+printf -v command_line '%q ' "$0" "$@"
+VORTISK_COMMAND_LINE=${command_line% } "$here/tools/setup.sh" "$build" -DVORTISK_SANITIZE=ON
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900

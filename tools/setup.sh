@@ -2,6 +2,8 @@
 # Installs what the build and the tests need (Debian packages) and builds out of tree.
 # Usage: tools/setup.sh [build-folder [cmake options...]]
 # VORTISK_WERROR=ON makes every warning an error; VORTISK_BUILD_BENCH=ON builds bench/ too.
+# VORTISK_COMMAND_LINE: the command the user typed, set by the tools that run this one,
+# so that the advice to run it again names that command.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -25,7 +27,12 @@ if ((${#missing[@]})); then
         echo "Missing Debian packages: ${missing[*]}" >&2
         echo "You are not root and sudo is not installed: as root, run" >&2
         echo "    apt-get install ${missing[*]}" >&2
-        echo "then run $0 again." >&2
+        again=${VORTISK_COMMAND_LINE:-}
+        if [ -z "$again" ]; then
+            printf -v again '%q ' "$0" "$@"
+            again=${again% }
+        fi
+        echo "then run $again again." >&2
         exit 1
     fi
     echo "Installing: ${missing[*]}"

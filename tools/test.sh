@@ -3,5 +3,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
-"$here/tools/setup.sh" "$build"
+printf -v command_line '%q ' "$0" "$@"
+VORTISK_COMMAND_LINE=${command_line% } "$here/tools/setup.sh" "$build"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
