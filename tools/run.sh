@@ -6,7 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
-"$here/tools/setup.sh" "$build"
+printf -v command_line '%q ' "$0" "$@"
+VORTISK_COMMAND_LINE=${command_line% } "$here/tools/setup.sh" "$build"
 program=$build/app/vortisk
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -37,6 +38,7 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$shots/.display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$shots/.display")"
 rm -f "$shots/.display"
+echo "The virtual display is $DISPLAY, the lowest display number that was free."
 
 shot() {
     import -window root "$shots/$1.png" 2>/dev/null || true
