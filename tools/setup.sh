@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian packages) and builds out of tree.
 # Usage: tools/setup.sh [build-folder [cmake options...]]
+#        tools/setup.sh --packages-only   (installs, builds nothing)
 # VORTISK_WERROR=ON makes every warning an error; VORTISK_BUILD_BENCH=ON builds bench/ too.
 # VORTISK_COMMAND_LINE: the command the user typed, set by the tools that run this one,
 # so that the advice to run it again names that command.
@@ -41,6 +42,7 @@ if ((${#missing[@]})); then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
+[ "${1:-}" != --packages-only ] || exit 0
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORTISK_WERROR="${VORTISK_WERROR:-OFF}" -DVORTISK_BUILD_BENCH="${VORTISK_BUILD_BENCH:-OFF}" "${@:2}" >/dev/null
 cmake --build "$build" --parallel
