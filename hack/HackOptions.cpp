@@ -4,6 +4,7 @@
 #include "settings/NumericValue.h"
 #include "settings/Rounding.h"
 #include "settings/SettingsKeys.h"
+#include "settings/SpeedEntry.h"
 
 #include <cmath>
 #include <limits>
@@ -107,14 +108,16 @@ HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
             options.windowId = *id;
         } else if (name == "speed") {
             // Read as the settings dialog reads a typed speed: any number, to the nearest whole one.
-            if (!IsDecimalNumber(value) || !RoundToInt16(NumericValue(value)))
+            if (!SpeedFromEntry(value))
                 return fail("-speed needs milliseconds from -32768 to 32767, not \"" + value + "\"");
-            options.speed = value;
+            options.speed = std::string(WithoutBlanksAround(value));
         } else if (name == "extent") {
-            const double number = IsDecimalNumber(value) ? NumericValue(value) : NAN;
+            // Blanks around it are the extent box's too; letters after the number are not taken here.
+            const std::string_view typed = WithoutBlanksAround(value);
+            const double number = IsDecimalNumber(typed) ? NumericValue(typed) : NAN;
             if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
                 return fail("-extent needs a number, not \"" + value + "\"");
-            options.extent = value;
+            options.extent = std::string(typed);
         } else if (name == "file") {
             options.file = value;
         } else if (name == "mode") {

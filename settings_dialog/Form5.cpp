@@ -10,7 +10,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 #include "settings_dialog/PicturePath.h"
-#include "settings_dialog/SpeedEntry.h"
+#include "settings/SpeedEntry.h"
 #include "startup/MousePointer.h"
 
 #include <string>

@@ -35,6 +35,8 @@ private slots:
     void refused_data();
     void refused();
     void fileValues();
+    void blanksAroundNumbers_data();
+    void blanksAroundNumbers();
     void windowIdText_data();
     void windowIdText();
     void target_data();
@@ -232,6 +234,31 @@ void HackOptionsTest::usageNamesEveryOption()
                                "-mode expanding|moving", "-help", "-version"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
     QVERIFY(usage.endsWith(QLatin1Char('\n')));
+}
+
+
+void HackOptionsTest::blanksAroundNumbers_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("taken");
+
+    // The dialog's speed and extent boxes take these texts as they stand.
+    QTest::newRow("speed with blanks") << "-speed" << " 12 " << "12";
+    QTest::newRow("speed with a tab") << "-speed" << "\t7" << "7";
+    QTest::newRow("extent with blanks") << "-extent" << " 2 " << "2";
+    QTest::newRow("extent with a point and blanks") << "--extent" << "2.5  " << "2.5";
+}
+
+void HackOptionsTest::blanksAroundNumbers()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, taken);
+
+    const HackOptions options = vortisk::ParseHackOptions({option.toStdString(), value.toStdString()});
+    QCOMPARE(QString::fromStdString(options.error), QString());
+    QCOMPARE(text(option.endsWith(QLatin1String("speed")) ? options.speed : options.extent), taken);
 }
 
 QTEST_APPLESS_MAIN(HackOptionsTest)

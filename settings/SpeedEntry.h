@@ -12,4 +12,7 @@ namespace vortisk {
 // lies outside the 16-bit range.
 std::optional<std::int16_t> SpeedFromEntry(std::string_view text);
 
+// The text without the blanks and tabs around it, as a typed number is read.
+std::string_view WithoutBlanksAround(std::string_view text);
+
 } // namespace vortisk
