@@ -10,9 +10,33 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace platform {
 
+namespace {
+
+QSize allScreens()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->virtualSize() : QSize();
+}
+
+} // namespace
+
 HostWindow::HostWindow() = default;
+
+int HostWindow::drawnWidth() const
+{
+    const QSize bound = allScreens();
+    return bound.isEmpty() ? width_ : std::min(width_, bound.width());
+}
+
+int HostWindow::drawnHeight() const
+{
+    const QSize bound = allScreens();
+    return bound.isEmpty() ? height_ : std::min(height_, bound.height());
+}
 
 HostWindow::~HostWindow()
 {
@@ -66,6 +90,8 @@ std::unique_ptr<HostWindow> HostWindow::openOwn(const std::string& title)
     host->frame_ = std::make_unique<HostFrameWidget>();
     HostFrameWidget& frame = *host->frame_;
     frame.setWindowTitle(toQString(title));
+    if (const QSize bound = allScreens(); !bound.isEmpty())
+        frame.setMaximumSize(bound);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     frame.setGeometry(QRect(screen.topLeft() + QPoint(screen.width() / 4, screen.height() / 4), screen.size() / 2));
     HostWindow* self = host.get();

@@ -31,6 +31,10 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // The part drawn in, from the window's corner: no window shows more than all
+    // the screens together, so a larger one costs no more memory than they do.
+    int drawnWidth() const;
+    int drawnHeight() const;
     // The screen the window lies on.
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }

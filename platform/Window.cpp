@@ -322,7 +322,7 @@ void Window::applyProperties()
 void Window::applyGeometry()
 {
     if (host_) {
-        widget_->setGeometry(0, 0, host_->width(), host_->height());
+        widget_->setGeometry(0, 0, host_->drawnWidth(), host_->drawnHeight());
         return;
     }
     // Each value is held within what the toolkit can place.

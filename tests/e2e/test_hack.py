@@ -379,6 +379,25 @@ class PreviewTest(unittest.TestCase):
                 hack.process.send_signal(sig)
                 self.assertEqual(hack.wait(5), 0)
 
+    def test_a_window_larger_than_the_screen_costs_a_screen(self):
+        # X allows windows up to 32767 pixels a side; only a screen's worth can be seen.
+        self.host.configure(x=0, y=0, width=32767, height=32767)
+        self.server.display.sync()
+        hack = self.start(["--window-id", hex(self.host.id), "-speed", "30000"])
+        self.assertTrue(wait_until(lambda: hack.process.poll() is None and self.server.pixel(2, 2) == (0, 0, 0), 20),
+                        "the scene is not drawn in the corner that is seen")
+        drawn = [child.get_geometry() for child in self.host.query_tree().children]
+        self.assertTrue(drawn, "the hack drew in no window of its own inside the host's")
+        for g in drawn:
+            self.assertLessEqual(g.width, WIDTH)
+            self.assertLessEqual(g.height, HEIGHT)
+        with open(f"/proc/{hack.process.pid}/status") as status:
+            peak_kb = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        # A window's worth of pixels would be 4 GiB; a screen's is 3 MiB.
+        self.assertLess(peak_kb, 512 * 1024, f"peak {peak_kb} kB")
+        hack.process.terminate()
+        self.assertEqual(hack.wait(10), 0)
+
     def test_a_window_that_does_not_exist(self):
         hack = self.start(["--window-id", "0x7fffff0"])
         self.assertEqual(hack.wait(20), 1)

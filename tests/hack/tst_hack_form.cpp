@@ -73,6 +73,7 @@ private slots:
     void sceneIsTheFullScreens();
     void miniatureFitsAndFollowsTheHost_data();
     void miniatureFitsAndFollowsTheHost();
+    void noLargerThanTheScreens();
     void naturalSizeShrinksWithTheScene();
     void animatesInTheMiniature();
     void inputEndsNothing();
@@ -177,6 +178,15 @@ void HackFormTest::miniatureFitsAndFollowsTheHost()
     const QPoint middle = run.picture().center();
     QVERIFY2(qAbs(middle.x() - host.width() / 2) <= 1 && qAbs(middle.y() - host.height() / 2) <= 1,
              qPrintable(QStringLiteral("picture centre at %1,%2").arg(middle.x()).arg(middle.y())));
+}
+
+void HackFormTest::noLargerThanTheScreens()
+{
+    // Pixels beyond every screen can never be seen: they would only cost memory.
+    HackRun run({"-file=", "-mode", "expanding"});
+    run.resizeHost(8000, 6000);
+    QCOMPARE(run.frame()->size(), QSize(640, 480));
+    QCOMPARE(run.form1().widget()->geometry(), QRect(0, 0, 640, 480));
 }
 
 void HackFormTest::naturalSizeShrinksWithTheScene()
