@@ -28,6 +28,9 @@ for file in "${expected[@]}"; do
     [ -f "$root/$file" ] || fail "$file is not installed"
 done
 [ -x "$root/bin/vortisk" ] || fail "bin/vortisk is not executable"
+grep -qx 'License: Expat' "$root/share/doc/vortisk/copyright" || fail "the copyright file names no licence"
+grep -q '<project_license>MIT</project_license>' "$root/share/metainfo/org.vortisk.Vortisk.metainfo.xml" \
+    || fail "the metadata names no licence"
 
 entry=$root/share/applications/org.vortisk.Vortisk.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the desktop entry"
