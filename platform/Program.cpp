@@ -90,14 +90,16 @@ void Program::applyPointer()
     blankPointerApplied_ = wantBlank;
 }
 
-void Program::ensureGui()
+void Program::ensureGui(bool holdsScreen)
 {
+    auto refuse = [](const std::string& problem) {
+        if (problem.empty())
+            return;
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::exit(1);
+    };
     if (!QCoreApplication::instance()) {
-        const std::string problem = x11::displayProblem(executableName_);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::exit(1);
-        }
+        refuse(x11::displayProblem(executableName_, holdsScreen));
         // The toolkit sees no arguments: the program alone decides what they mean.
         static int argc = 1;
         static char name[] = "vortisk";
@@ -107,6 +109,10 @@ void Program::ensureGui()
         QCoreApplication::setApplicationVersion(QStringLiteral("1.02"));
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vortisk/vortisk.ico")));
+    }
+    if (holdsScreen && !screenHoldChecked_) {
+        screenHoldChecked_ = true;
+        refuse(x11::screenHoldProblem(executableName_));
     }
     if (!screenOwnership_)
         screenOwnership_ = std::make_unique<x11::ScreenOwnership>();

@@ -57,8 +57,9 @@ public:
     void setExecutableName(std::string name) { executableName_ = std::move(name); }
 
     // Creates the toolkit's application on first need, so that a run that opens
-    // no window never touches the display.
-    void ensureGui();
+    // no window never touches the display. For a window that holds the screen it
+    // first makes sure the screen can be held, or says why not and exits with 1.
+    void ensureGui(bool holdsScreen = false);
 
     // Runs the event loop while a window is open; the run's exit status.
     int exec();
@@ -81,6 +82,7 @@ private:
     std::int16_t cursorCounter_ = 0;
     bool blankPointerApplied_ = false;
     bool pointerHiddenEverywhere_ = false;
+    bool screenHoldChecked_ = false;
     std::unique_ptr<x11::ScreenOwnership> screenOwnership_;
     std::vector<Window*> loadedWindows_;
 };

@@ -139,7 +139,8 @@ void Window::setView(const View& view)
 void Window::load()
 {
     Program& program = Program::current();
-    program.ensureGui();
+    // A host's window is the host's to hold.
+    program.ensureGui(!host_ && role_ != Role::Ordinary);
     widget_ = std::make_unique<WindowWidget>(*this);
     if (host_ && windowState_ == WindowState::Maximized) {
         // The scene is laid out for the host's whole screen, from its own corner.

@@ -5,11 +5,16 @@
 
 namespace platform::x11 {
 
-// Asked before the toolkit starts. The saver needs X to own the screen, so with an
-// X display at hand the toolkit is told to use it, in a Wayland session too (through
-// XWayland). Returns the one line to print when no display can be opened; empty when
-// one can, or when the user chose another toolkit platform (left to the toolkit).
-// The line starts with the program's name.
-std::string displayProblem(std::string_view program);
+// Asked before the toolkit starts. A window that holds the screen needs X, so the
+// toolkit is told to use it whatever the user chose; other windows go where the user
+// chose, and to X by default. Returns the one line to print when no display can be
+// opened; empty when one can. The line starts with the program's name.
+std::string displayProblem(std::string_view program, bool holdsScreen);
+
+// Asked once the toolkit runs, before a window that holds the screen is shown. In a
+// Wayland session the X server is XWayland, which cannot take the keyboard from the
+// compositor's own windows: a saver there would hide the screen while the keys went
+// to a window beneath it. The one line to print then; empty on a real X server.
+std::string screenHoldProblem(std::string_view program);
 
 } // namespace platform::x11

@@ -68,30 +68,33 @@ class StartupTest(unittest.TestCase):
     def test_without_a_display_one_clear_line_and_status_1(self):
         missing = ":%d" % (int(self.server.name[1:]) + 500)
         cases = (
-            ({}, b"DISPLAY is not set"),
-            ({"DISPLAY": missing}, missing.encode()),
-            ({"WAYLAND_DISPLAY": "wayland-0"}, b"DISPLAY is not set"),
+            ({}, ["/s"], b"DISPLAY is not set"),
+            ({}, ["/c"], b"DISPLAY is not set"),
+            ({"DISPLAY": missing}, ["/s"], missing.encode()),
+            ({"DISPLAY": missing}, ["/c"], missing.encode()),
+            # The saver could not hold a Wayland session's keys: it says so rather than ask for X.
+            ({"WAYLAND_DISPLAY": "wayland-0"}, ["/s"], b"Wayland session"),
+            ({"WAYLAND_DISPLAY": "wayland-0"}, ["/c"], b"DISPLAY is not set"),
         )
-        for display_env, named in cases:
-            for args in (["/s"], ["/c"]):
-                with self.subTest(env=display_env, args=args):
-                    run = Run(self.server, args, display_env=display_env)
-                    code = run.wait(10)
-                    out, err = run.close()
-                    self.assertEqual(code, 1)
-                    self.assertEqual(out, b"")
-                    self.assertEqual(err.count(b"\n"), 1, err)
-                    self.assertIn(named, err)
-                    self.assertIn(b"display", err)
+        for display_env, args, named in cases:
+            with self.subTest(env=display_env, args=args):
+                run = Run(self.server, args, display_env=display_env)
+                code = run.wait(10)
+                out, err = run.close()
+                self.assertEqual(code, 1)
+                self.assertEqual(out, b"")
+                self.assertEqual(err.count(b"\n"), 1, err)
+                self.assertIn(named, err)
+                self.assertTrue(err.startswith(b"vortisk: "), err)
         # A command line that opens nothing needs no display.
         run = Run(self.server, ["/S"], display_env={})
         self.assertEqual(run.wait(5), 0)
         self.assertEqual(run.close(), (b"", b""))
 
-    def test_a_wayland_session_runs_through_its_x_display(self):
-        run = Run(self.server, ["/s"], display_env={"DISPLAY": self.server.name, "WAYLAND_DISPLAY": "wayland-0"})
+    def test_the_dialog_of_a_wayland_session_opens_through_its_x_display(self):
+        run = Run(self.server, ["/c"], display_env={"DISPLAY": self.server.name, "WAYLAND_DISPLAY": "wayland-0"})
         try:
-            self.assertTrue(wait_until(lambda: SPLASH in self.server.top_windows(), 5), self.server.top_windows())
+            self.assertTrue(wait_until(lambda: len(self.server.top_windows()) == 1, 10), self.server.top_windows())
             self.assertTrue(run.running())
         finally:
             out, err = run.close()
