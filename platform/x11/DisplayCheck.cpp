@@ -30,6 +30,18 @@ std::string waylandRefusal(std::string_view program)
         + " go to the windows beneath it: log in to an X11 session (such as \"GNOME on Xorg\") to run it";
 }
 
+#ifdef VORTISK_HAVE_XCB
+bool isXWayland(xcb_connection_t* connection)
+{
+    static constexpr char name[] = "XWAYLAND";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+#endif
+
 } // namespace
 
 std::string displayProblem([[maybe_unused]] std::string_view program, [[maybe_unused]] bool holdsScreen)
@@ -52,9 +64,13 @@ std::string displayProblem([[maybe_unused]] std::string_view program, [[maybe_un
     }
     xcb_connection_t* probe = xcb_connect(display, nullptr);
     const bool failed = xcb_connection_has_error(probe) != 0;
+    // Newer XWayland says what it is; older ones only name their outputs so (asked later).
+    const bool xwayland = !failed && holdsScreen && isXWayland(probe);
     xcb_disconnect(probe);
     if (failed)
         return std::string(program) + ": cannot open the X display \"" + display + "\"";
+    if (xwayland)
+        return waylandRefusal(program);
     if (!chosen || !*chosen)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 #endif
