@@ -1,5 +1,6 @@
 #include "platform/TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -11,9 +12,13 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// The pipe only wakes the event loop; this says whether a signal came. A byte
+// from anywhere else (a stray write to a reused descriptor number) finds it clear.
+volatile std::sig_atomic_t signalArrived = 0;
 
 void onSignal(int)
 {
+    signalArrived = 1;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -36,11 +41,15 @@ void TerminationSignals::watch(std::function<void()> handler)
 {
     if (signalPipe[0] < 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+    // The application owns it, so it goes when the toolkit does.
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [handler = std::move(handler)] {
-        char buffer[16];
+        char buffer[64];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
+        if (!signalArrived)
+            return;
+        signalArrived = 0;
         handler();
     });
 }

@@ -1,10 +1,16 @@
 #include "platform/PictureControl.h"
 #include "platform/Program.h"
 #include "support/TestClock.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,7 @@ private slots:
     void endDropsQueuedEvents();
     void lastWindowEndsProgram();
     void pointerCounterDrivesBlankCursor();
+    void strayBytesAreNoSignal();
 };
 
 void LifetimeTest::timerTicks_data()
@@ -144,6 +151,35 @@ void LifetimeTest::pointerCounterDrivesBlankCursor()
     }
     // A run that ends with the pointer hidden gives it back.
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void LifetimeTest::strayBytesAreNoSignal()
+{
+    // The signal pipe takes the two lowest free numbers, as it did standard
+    // output and error when a desktop had closed them: learn which they are.
+    const int first = ::open("/dev/null", O_RDONLY);
+    const int second = ::open("/dev/null", O_RDONLY);
+    QVERIFY(first >= 0 && second > first);
+    ::close(first);
+    ::close(second);
+    platform::TerminationSignals::install();
+    int arrivals = 0;
+    platform::TerminationSignals::watch([&arrivals] { ++arrivals; });
+    struct stat writeEnd {};
+    QVERIFY(::fstat(second, &writeEnd) == 0 && S_ISFIFO(writeEnd.st_mode));
+
+    const char warning[] = "QStandardPaths: XDG_RUNTIME_DIR not set\n";
+    QCOMPARE(::write(second, warning, sizeof warning - 1), qint64(sizeof warning - 1));
+    QCoreApplication::processEvents();
+    QCOMPARE(arrivals, 0);
+
+    ::raise(SIGTERM);
+    QCoreApplication::processEvents();
+    QCOMPARE(arrivals, 1);
+
+    QCOMPARE(::write(second, warning, sizeof warning - 1), qint64(sizeof warning - 1));
+    QCoreApplication::processEvents();
+    QCOMPARE(arrivals, 1);
 }
 
 QTEST_MAIN(LifetimeTest)
