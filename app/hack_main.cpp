@@ -3,6 +3,7 @@
 #include "platform/EventLoopClock.h"
 #include "platform/HostWindow.h"
 #include "platform/Program.h"
+#include "platform/StandardStreams.h"
 #include "platform/TerminationSignals.h"
 #include "startup/Globals.h"
 
@@ -16,6 +17,7 @@
 // xfce4-screensaver, which own the screen, the input and the end of the run.
 int main(int argc, char** argv)
 {
+    platform::StandardStreams::openMissing();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const vortisk::HackOptions options = vortisk::ParseHackOptions(arguments);
     if (!options.error.empty()) {

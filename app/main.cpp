@@ -1,6 +1,7 @@
 #include "platform/EventLoopClock.h"
 #include "platform/Program.h"
 #include "platform/SingleCopyLock.h"
+#include "platform/StandardStreams.h"
 #include "platform/TerminationSignals.h"
 #include "saver/Form1.h"
 #include "settings_dialog/Form5.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::StandardStreams::openMissing();
     platform::TerminationSignals::install();
 
     std::string command;

@@ -15,7 +15,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
-          weston xwayland)
+          weston xwayland xautolock)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

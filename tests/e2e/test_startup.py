@@ -2,8 +2,11 @@
 and the command lines that open nothing."""
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -11,6 +14,16 @@ sys.path.insert(0, os.path.dirname(__file__))
 from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
 
 SPLASH = (73, 101, 448, 282)  # 1095, 1515, 6720, 4230 twips at 15 twips a pixel
+FULL = (0, 0, 1024, 768)
+DIALOG_TITLE = "Screen Saver Vortisk Ver 1.2"
+# Inside the dialog's panels, and the speed panel's colour there once Select S&peed is pressed.
+PANEL_CORNER = (75 + 360 // 15 + 5, 103 + 1200 // 15 + 5)
+SPEED_PANEL = (64, 64, 64)
+HACK_WINDOW = (256, 192, 512, 384)  # its own window: half the screen, centred
+# What the shell's redirections close, as desktops and idle watchers start programs
+# (xautolock closes standard output and error).
+CLOSED_STREAMS = {"all three": "<&- >&- 2>&-", "output and error": ">&- 2>&-"}
+XAUTOLOCK_WINDOW = (-1, -1, 1, 1)  # the 1 by 1 window xautolock keeps for itself
 
 
 class StartupTest(unittest.TestCase):
@@ -113,6 +126,114 @@ class StartupTest(unittest.TestCase):
                     self.assertEqual(len(self.server.top_windows()), 1)
         finally:
             first.close()
+
+
+class ClosedStreamsTest(unittest.TestCase):
+    """Started as desktops start programs: standard streams closed, and the toolkit
+    warning on standard error at once (no XDG_RUNTIME_DIR)."""
+
+    def setUp(self):
+        self.server = XServer()
+        self.tmp = tempfile.mkdtemp(prefix="vortisk-e2e-tmp-")
+
+    def tearDown(self):
+        self.server.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def environment(self):
+        return {"XDG_RUNTIME_DIR": None, "TMPDIR": self.tmp}
+
+    def start(self, args, closing, program=None):
+        return Run(self.server, ["-c", f'exec "$0" "$@" {closing}', program or os.environ["VORTISK"], *args],
+                   program="/bin/sh", environment=self.environment())
+
+    def test_saver_runs_until_a_key(self):
+        for name, closing in CLOSED_STREAMS.items():
+            with self.subTest(closed=name):
+                run = self.start(["/s"], closing)
+                try:
+                    self.assertTrue(wait_until(lambda: SPLASH in self.server.top_windows(), 10),
+                                    self.server.top_windows())
+                    self.assertTrue(wait_until(lambda: self.server.top_windows() == [FULL], 15),
+                                    self.server.top_windows())
+                    self.assertTrue(run.running())
+                    self.server.xdotool("key", "a")
+                    self.assertEqual(run.wait(10), 0)
+                finally:
+                    run.close()
+                self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
+
+    def test_dialog_stays_until_the_user_closes_it(self):
+        for name, closing in CLOSED_STREAMS.items():
+            with self.subTest(closed=name):
+                run = self.start(["/c"], closing)
+                try:
+                    self.assertTrue(wait_until(lambda: len(self.server.top_windows()) == 1, 10))
+                    # It answers the user's keys, so it has run its event loop past any stray byte.
+                    self.assertTrue(wait_until(self.dialog_has_keyboard, 10), "the dialog has no keyboard")
+                    self.server.xdotool("key", "alt+p")
+                    self.assertTrue(wait_until(lambda: self.server.pixel(*PANEL_CORNER) == SPEED_PANEL, 10))
+                    self.assertTrue(run.running())
+                    self.server.xdotool("key", "alt+x")
+                    self.assertEqual(run.wait(10), 0)
+                finally:
+                    run.close()
+                self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
+
+    def dialog_has_keyboard(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{DIALOG_TITLE}$"],
+                               env={**os.environ, "DISPLAY": self.server.name}, capture_output=True, text=True)
+        windows = [int(window) for window in found.stdout.split()]
+        return bool(windows) and self.server.input_focus() in windows
+
+    def test_hack_in_its_own_window_runs_until_told_to_end(self):
+        x, y, width, height = HACK_WINDOW
+        for name, closing in CLOSED_STREAMS.items():
+            with self.subTest(closed=name):
+                run = self.start([], closing, program=os.environ["VORTISK_HACK"])
+                try:
+                    # Its picture drawn: the event loop ran past any stray byte.
+                    def picture_drawn():
+                        return any(pixel != (0, 0, 0) for row in self.server.pixels(x, y, width, height)
+                                   for pixel in row[::4])
+                    self.assertTrue(wait_until(lambda: HACK_WINDOW in self.server.top_windows(), 10),
+                                    self.server.top_windows())
+                    self.assertTrue(wait_until(picture_drawn, 10))
+                    self.assertTrue(run.running())
+                    run.process.send_signal(signal.SIGTERM)
+                    self.assertEqual(run.wait(10), 0)
+                finally:
+                    run.close()
+                self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
+
+    def test_xautolock_locknow_starts_the_saver(self):
+        # The README's recipe, as the user's session runs it; xautolock runs as root too.
+        env = {**os.environ, "DISPLAY": self.server.name, "TMPDIR": self.tmp, "XDG_CONFIG_HOME": self.tmp}
+        env.pop("XDG_RUNTIME_DIR", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        locker = subprocess.Popen(["xautolock", "-time", "10", "-locker", f'"{os.environ["VORTISK"]}" /s'],
+                                  env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+
+        def ours():
+            return [window for window in self.server.top_windows() if window != XAUTOLOCK_WINDOW]
+
+        def lock_now():
+            # Until xautolock listens, -locknow goes unheard: the user would ask again.
+            subprocess.run(["xautolock", "-locknow"], env=env, capture_output=True)
+            return wait_until(lambda: SPLASH in ours(), 3)
+
+        try:
+            self.assertTrue(wait_until(lock_now, 30, step=0), ours())
+            started = time.monotonic()
+            self.assertTrue(wait_until(lambda: ours() == [FULL], 15), ours())
+            self.assertGreater(time.monotonic() - started, 5)
+            self.server.xdotool("key", "a")
+            self.assertTrue(wait_until(lambda: ours() == [], 10), ours())
+            self.assertIsNone(locker.poll())
+        finally:
+            locker.terminate()
+            locker.wait(10)
 
 
 if __name__ == "__main__":

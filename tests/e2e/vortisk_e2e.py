@@ -258,7 +258,7 @@ class Run:
     def __init__(self, server, args, config_home=None, runtime_dir=None, cwd=None, display_env=None, program=None,
                  environment=None):
         """display_env, when given, replaces the display variables (a None value leaves one unset);
-        program is another binary than VORTISK, environment more variables for it."""
+        program is another binary than VORTISK, environment more variables for it (None unsets one)."""
         self.own_dirs = []
         self.config_home = config_home or self._tempdir()
         self.runtime_dir = runtime_dir or self._tempdir()
@@ -271,6 +271,7 @@ class Run:
             env.update({name: value for name, value in display_env.items() if value is not None})
         env.pop("XSCREENSAVER_WINDOW", None)
         env.update(environment or {})
+        env = {name: value for name, value in env.items() if value is not None}
         self.process = subprocess.Popen([program or os.environ["VORTISK"], *args], env=env, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
