@@ -127,6 +127,52 @@ class StartupTest(unittest.TestCase):
         finally:
             first.close()
 
+    def test_one_copy_per_display(self):
+        other_server = XServer()
+        first = Run(self.server, ["/c"])
+        other = None
+        try:
+            self.assertTrue(wait_until(lambda: len(self.server.top_windows()) == 1, 10))
+            # The same user's copy on another display runs beside it ...
+            other = Run(other_server, ["/c"], runtime_dir=first.runtime_dir)
+            self.assertTrue(wait_until(lambda: len(other_server.top_windows()) == 1, 10), other_server.top_windows())
+            self.assertTrue(other.running())
+            # ... and is the one copy there.
+            for server in (self.server, other_server):
+                with self.subTest(display=server.name):
+                    second = Run(server, ["/s"], runtime_dir=first.runtime_dir)
+                    self.assertEqual(second.wait(10), 0)
+                    second.close()
+            self.assertTrue(first.running() and other.running())
+        finally:
+            first.close()
+            if other:
+                other.close()
+            other_server.close()
+
+    def test_one_copy_where_no_lock_file_can_be_made(self):
+        # Neither the runtime folder nor the temp folder can hold a file, root or not.
+        blocker = tempfile.NamedTemporaryFile(prefix="vortisk-e2e-not-a-folder-")
+        self.addCleanup(blocker.close)
+        places = {"TMPDIR": blocker.name}
+        first = Run(self.server, ["/c"], runtime_dir=blocker.name, environment=places)
+        try:
+            self.assertTrue(wait_until(lambda: len(self.server.top_windows()) == 1, 10))
+            for args in (["/s"], ["/c"]):
+                with self.subTest(args=args):
+                    second = Run(self.server, args, runtime_dir=blocker.name, environment=places)
+                    self.assertEqual(second.wait(10), 0)
+                    # Silently, as a second copy always ends.
+                    self.assertEqual(second.close(), (b"", b""))
+                    self.assertTrue(first.running())
+                    self.assertEqual(len(self.server.top_windows()), 1)
+        finally:
+            out, err = first.close()
+        said = [line for line in err.splitlines() if line.startswith(b"vortisk:")]
+        self.assertEqual(len(said), 1, err)
+        self.assertIn(blocker.name.encode(), said[0])
+        self.assertIn(b"abstract socket", said[0])
+
 
 class ClosedStreamsTest(unittest.TestCase):
     """Started as desktops start programs: standard streams closed, and the toolkit
