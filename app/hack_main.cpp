@@ -3,6 +3,7 @@
 #include "platform/EventLoopClock.h"
 #include "platform/HostWindow.h"
 #include "platform/Program.h"
+#include "platform/SessionBus.h"
 #include "platform/StandardStreams.h"
 #include "platform/TerminationSignals.h"
 #include "startup/Globals.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv)
 {
     platform::StandardStreams::openMissing();
+    platform::SessionBus::neverLaunch();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const vortisk::HackOptions options = vortisk::ParseHackOptions(arguments);
     if (!options.error.empty()) {

@@ -1,5 +1,6 @@
 #include "platform/EventLoopClock.h"
 #include "platform/Program.h"
+#include "platform/SessionBus.h"
 #include "platform/SingleCopyLock.h"
 #include "platform/StandardStreams.h"
 #include "platform/TerminationSignals.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     platform::StandardStreams::openMissing();
     platform::TerminationSignals::install();
+    platform::SessionBus::neverLaunch();
 
     std::string command;
     for (int i = 1; i < argc; ++i) {

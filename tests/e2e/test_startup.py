@@ -173,6 +173,50 @@ class StartupTest(unittest.TestCase):
         self.assertIn(blocker.name.encode(), said[0])
         self.assertIn(b"abstract socket", said[0])
 
+    def test_no_start_waits_on_a_session_bus(self):
+        # Without a bus in the environment libdbus would start one through dbus-launch,
+        # which it also looks for on PATH: the test's own stands in there, slow as
+        # autolaunch is without a usable HOME, and notes each call.
+        folder = tempfile.mkdtemp(prefix="vortisk-e2e-bin-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        calls = os.path.join(folder, "calls")
+        launcher = os.path.join(folder, "dbus-launch")
+        with open(launcher, "w") as script:
+            script.write(f'#!/bin/sh\necho "$*" >> "{calls}"\nsleep 3\nexit 1\n')
+        os.chmod(launcher, 0o755)
+        for home in (None, "/nonexistent"):
+            for args, window in ((["/s"], SPLASH), (["/c"], None)):
+                with self.subTest(home=home, args=args):
+                    if os.path.exists(calls):
+                        os.remove(calls)
+                    run = Run(self.server, args, environment={
+                        "DBUS_SESSION_BUS_ADDRESS": None, "HOME": home,
+                        "PATH": folder + os.pathsep + os.environ["PATH"]})
+                    try:
+                        self.assertTrue(wait_until(lambda: (window in self.server.top_windows()) if window
+                                                   else len(self.server.top_windows()) == 1, 15))
+                        self.assertFalse(os.path.exists(calls), "dbus-launch was started")
+                        self.assertEqual(self.buses_launched(), [])
+                    finally:
+                        run.close()
+                    self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
+
+    def buses_launched(self):
+        """Processes of a bus launched for this test's display (where Debian's dbus-launch is installed)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    name = comm.read().strip()
+                if name not in ("dbus-launch", "dbus-daemon"):
+                    continue
+                with open(f"/proc/{pid}/environ", "rb") as environ:
+                    if b"DISPLAY=" + self.server.name.encode() in environ.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:
+                continue
+        return found
+
 
 class ClosedStreamsTest(unittest.TestCase):
     """Started as desktops start programs: standard streams closed, and the toolkit
