@@ -53,15 +53,15 @@ def picture_box(server):
 class Saver:
     """One saver run on a server of its own, with the green picture in its settings."""
 
-    def __init__(self, settings):
+    def __init__(self, settings, pointer=(100, 100)):
         self.server = XServer(WIDTH, HEIGHT)
         self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
         picture = os.path.join(self.config, "green.bmp")
         one_colour_bitmap(picture, *PICTURE)
         with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
             ini.write("[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(settings)))
-        # The pointer waits in a corner, away from the picture.
-        self.server.xdotool("mousemove", "100", "100")
+        # The pointer waits away from the picture.
+        self.server.xdotool("mousemove", *map(str, pointer))
         self.run = Run(self.server, ["/s"], config_home=self.config)
         self.run.own_dirs.append(self.config)
 
@@ -120,6 +120,25 @@ def saver_case(name):
         finally:
             saver.close()
 
+    if name == "nudges at the hand-over":
+        # A still picture, and the pointer resting over the splash's place: twitches of
+        # one pixel before, while and after the saver window replaces the splash.
+        saver = Saver(["speed=30000"], pointer=(200, 200))
+        started = time.monotonic()
+        try:
+            time.sleep(max(0.0, started + 6.4 - time.monotonic()))
+            nudges = 0
+            while time.monotonic() < started + 9.5:
+                saver.server.xdotool("mousemove", "201" if nudges % 2 == 0 else "200", "200")
+                nudges += 1
+                time.sleep(0.1)
+            result = {"running": saver.run.running(), "picture": picture_box(saver.server)}
+            saver.server.xdotool("key", "a")
+            result["code after key"] = saver.run.wait(5)
+            return result
+        finally:
+            saver.close()
+
     saver = Saver([])
     try:
         saver.wait_for_picture()
@@ -151,7 +170,7 @@ def saver_case(name):
         raise
 
 
-CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel")
+CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel", "nudges at the hand-over")
 
 
 class SaverTest(unittest.TestCase):
@@ -213,6 +232,12 @@ class SaverTest(unittest.TestCase):
         self.assertTrue(seen["recorded"])
         self.assertIsNone(seen["code"])
         self.assertTrue(seen["blank after"])
+        self.assertEqual(seen["code after key"], 0)
+
+    def test_nudges_while_the_saver_window_replaces_the_splash_do_not_end(self):
+        seen = self.results["nudges at the hand-over"]
+        self.assertTrue(seen["running"], "a one-pixel move at the hand-over ended the saver")
+        self.assertEqual(seen["picture"], HOME)
         self.assertEqual(seen["code after key"], 0)
 
 
