@@ -8,7 +8,10 @@
 #include "support/TestClock.h"
 #include "saver/Form1.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QList>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +39,17 @@ inline void writeSettings(const ConfigHome& home, const QStringList& lines)
     file.write("[Screensaver.vortisk]\n");
     for (const QString& line : lines)
         file.write(line.toUtf8() + "\n");
+}
+
+// The shown top-level widgets other than the saver window: the covers of the other screens.
+inline QList<QWidget*> covers(const vortisk::Form1& form)
+{
+    QList<QWidget*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != form.widget() && widget->isVisible())
+            result.append(widget);
+    }
+    return result;
 }
 
 // Floats compared to the last bit, with both values in the message.

@@ -44,17 +44,6 @@ void setScreens(const std::vector<Screen>& screens)
     set(QJsonObject{{"synchronousWindowSystemEvents", true}, {"screens", list}}, native);
 }
 
-// The shown top-level widgets other than the saver window.
-QList<QWidget*> covers(const vortisk::Form1& form)
-{
-    QList<QWidget*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget != form.widget() && widget->isVisible())
-            result.append(widget);
-    }
-    return result;
-}
-
 QList<QRect> coverGeometries(const vortisk::Form1& form)
 {
     QList<QRect> result;

@@ -7,17 +7,6 @@
 
 namespace {
 
-// The shown top-level widgets other than the saver window.
-QList<QWidget*> covers(const vortisk::Form1& form)
-{
-    QList<QWidget*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget != form.widget() && widget->isVisible())
-            result.append(widget);
-    }
-    return result;
-}
-
 void moveOn(QWidget* widget, QPoint at)
 {
     QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
