@@ -5,7 +5,6 @@ when it changes; and the installed files are where xscreensaver-settings,
 mate-screensaver and xfce4-screensaver look for them."""
 
 import os
-import pwd
 import shlex
 import shutil
 import signal
@@ -18,67 +17,20 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import (HEIGHT, Run, WIDTH, XScreenSaver, XServer, flower_box, full_screen_home,  # noqa: E402
+                         install_build, installed_hack, processes_running, remove_installed_build,
+                         wait_until)
 
-WIDTH, HEIGHT = 1024, 768
-ACCOUNT = "vortisk-e2e"
-# The flower's petals and leaves; the creeping background stays far below this
-# green for as long as a test runs (its green rises by 1 every three cycles).
-GREEN_ABOVE = 150
-BRIGHT = bytes(255 if value > GREEN_ABOVE else 0 for value in range(256))
 HOST_WHITE = (255, 255, 255)
-
-prefix = None  # the project installed for these tests
 
 
 def setUpModule():
-    global prefix
-    prefix = tempfile.mkdtemp(prefix="vortisk-e2e-install-")
-    os.chmod(prefix, 0o755)
-    subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", prefix],
-                   check=True, stdout=subprocess.DEVNULL)
+    install_build()
 
 
 def tearDownModule():
-    shutil.rmtree(prefix, ignore_errors=True)
+    remove_installed_build()
 
-
-def full_screen_home(screen=(WIDTH, HEIGHT)):
-    """Where the built-in flower's bright green lies at home on a whole screen
-    of this size: the picture's own pixels, centred as the saver centres it."""
-    picture = os.path.join(os.environ["VORTISK_SOURCE"], "resources", "flower.bmp")
-    size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, check=True, text=True)
-    width, height = map(int, size.stdout.split())
-    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    rows = [raw[y * width * 3 + 1:(y + 1) * width * 3:3].translate(BRIGHT) for y in range(height)]
-    lit = [y for y, row in enumerate(rows) if b"\xff" in row]
-    left = min(row.find(b"\xff") for row in rows if b"\xff" in row)
-    right = max(row.rfind(b"\xff") for row in rows)
-    # Centred at a half pixel, rounded up as the saver's twips are.
-    x, y = int((screen[0] - width) / 2 + 0.5), int((screen[1] - height) / 2 + 0.5)
-    return (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
-
-
-def installed_hack():
-    return os.path.join(prefix, "libexec", "xscreensaver", "vortisk-hack")
-
-
-def flower_box(server, x=0, y=0, width=WIDTH, height=HEIGHT):
-    """The bounding box (x, y, width, height) of the flower's bright green, or None."""
-    raw = server.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
-    stride = width * 4
-    left, right, top, bottom = width, -1, None, None
-    for row in range(height):
-        green = raw[row * stride + 1:(row + 1) * stride:4].translate(BRIGHT)
-        first = green.find(b"\xff")
-        if first < 0:
-            continue
-        left, right = min(left, first), max(right, green.rfind(b"\xff"))
-        top = row if top is None else top
-        bottom = row
-    if top is None:
-        return None
-    return (x + left, y + top, right - left + 1, bottom - top + 1)
 
 
 def colour_value(rgb):
@@ -89,106 +41,6 @@ def colour_value(rgb):
 
 def centre(box):
     return (box[0] + box[2] / 2, box[1] + box[3] / 2)
-
-
-def processes_running(executable):
-    """Ids of the processes whose program is this file."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                program = cmdline.read().split(b"\0")[0].decode(errors="replace")
-        except OSError:
-            continue
-        if program == executable:
-            found.append(int(entry))
-    return found
-
-
-class Account:
-    """The unprivileged user the host runs as: xscreensaver refuses to start
-    hacks as root, so under root the test runs it as an account of its own."""
-
-    def __init__(self):
-        self.home = tempfile.mkdtemp(prefix="vortisk-e2e-home-")
-        if os.getuid() != 0:
-            self.drop = []
-            return
-        try:
-            entry = pwd.getpwnam(ACCOUNT)
-        except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
-                           check=True)
-            entry = pwd.getpwnam(ACCOUNT)
-        self.uid, self.gid = entry.pw_uid, entry.pw_gid
-        self.drop = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
-
-    def own(self):
-        """Hands the home folder and everything in it to the account."""
-        if not self.drop:
-            return
-        for folder, dirs, files in os.walk(self.home):
-            os.chown(folder, self.uid, self.gid)
-            for name in files:
-                os.chown(os.path.join(folder, name), self.uid, self.gid)
-
-    def environment(self, server):
-        return {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": server.name,
-                "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "XDG_RUNTIME_DIR": self.home,
-                "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
-
-    def close(self):
-        shutil.rmtree(self.home, ignore_errors=True)
-
-
-class XScreenSaver:
-    """Debian's xscreensaver daemon on the server, run by the account, with a
-    settings file of its own that lists the installed hack as its only program."""
-
-    def __init__(self, server, hack_arguments):
-        self.server = server
-        self.account = Account()
-        with open(os.path.join(self.account.home, ".xscreensaver"), "w") as settings:
-            settings.write(
-                "timeout: 1:00:00\ncycle: 0:00:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
-                "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
-                f'programs: "Vortisk" {installed_hack()} --root {hack_arguments} \\n\\\n\n')
-        self.account.own()
-        self.env = self.account.environment(server)
-        self.log = tempfile.TemporaryFile()
-        self.daemon = subprocess.Popen(self.account.drop + ["xscreensaver", "-no-splash", "-verbose"],
-                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-
-    def command(self, *args):
-        return subprocess.run(self.account.drop + ["xscreensaver-command", *args], env=self.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
-
-    def blank(self):
-        """Asks the running daemon to blank; the hacks it started."""
-        seen = {"daemon up": wait_until(lambda: self.command("-version").returncode == 0, 30, step=0.2)}
-        seen["activate"] = self.command("-activate").returncode
-        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
-        return seen
-
-    def unblank(self):
-        seen = {"deactivate": self.command("-deactivate").returncode}
-        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
-        return seen
-
-    def close(self):
-        self.daemon.terminate()
-        try:
-            self.daemon.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.daemon.kill()
-            self.daemon.wait()
-        self.log.seek(0)
-        text = self.log.read().decode(errors="replace")
-        self.log.close()
-        self.account.close()
-        return text
 
 
 class XScreenSaverTest(unittest.TestCase):

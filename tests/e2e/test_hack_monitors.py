@@ -7,15 +7,20 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from test_hack import (XScreenSaver, flower_box, full_screen_home, installed_hack,  # noqa: E402
-                       processes_running, setUpModule, tearDownModule)
-from vortisk_e2e import wait_until  # noqa: E402
 from xorg_dummy import XorgDummy  # noqa: E402
+from vortisk_e2e import (XScreenSaver, flower_box, full_screen_home, install_build, installed_hack,  # noqa: E402
+                         processes_running, remove_installed_build, wait_until)
 
 # (output, width, height, x, y, primary)
 MONITORS = (("DUMMY0", 800, 600, 0, 0, True), ("DUMMY1", 640, 480, 800, 0, False))
 
-__all__ = ["setUpModule", "tearDownModule"]
+
+def setUpModule():
+    install_build()
+
+
+def tearDownModule():
+    remove_installed_build()
 
 
 class TwoMonitorsTest(unittest.TestCase):

@@ -12,12 +12,11 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import Run, SPLASH_AND_MARGIN, XServer, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
 # 1125, 1545 and 7365 by 4020 twips at 15 twips a pixel.
 DIALOG = (75, 103, 491, 268)
-SPLASH_AND_MARGIN = 7.2 + 20
 
 
 def shows_the_flower(server):

@@ -15,8 +15,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X, error  # noqa: E402
-from vortisk_e2e import wait_until  # noqa: E402
-from test_screen_ownership import HEIGHT, WIDTH, Desktop  # noqa: E402
+from vortisk_e2e import Desktop, HEIGHT, WIDTH, wait_until  # noqa: E402
 
 RAISER = os.path.join(os.path.dirname(__file__), "self_raiser.py")
 POPUP = (200, 150, 320, 200)

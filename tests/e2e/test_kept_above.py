@@ -15,23 +15,15 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import Run, WindowManager, XServer, wait_until  # noqa: E402
-from test_saver import PICTURE, one_colour_bitmap, picture_box  # noqa: E402
+from vortisk_e2e import (HEIGHT, PICTURE, Run, SPLASH, SPLASH_AND_MARGIN, WIDTH, WindowManager,  # noqa: E402
+                         XServer, colours_in, one_colour_bitmap, picture_box, wait_until)
 
-WIDTH, HEIGHT = 1024, 768
-SPLASH = (73, 101, 448, 282)
 # Inside the credit box's border (1320, 1200, 3975, 735 twips on the splash), shown from 1.2 s on.
 CREDIT = (SPLASH[0] + 88 + 4, SPLASH[1] + 80 + 4, 265 - 8, 49 - 8)
 PALE_YELLOW = (255, 255, 192)
 MAGENTA = (255, 0, 255)
 BLACK, GREEN = (0, 0, 0), (0, 255, 0)
-SPLASH_AND_MARGIN = 7.2 + 10
 TYPIST = os.path.join(os.path.dirname(__file__), "typist.py")
-
-
-def colours_in(server, box):
-    x, y, w, h = box
-    return {pixel for row in server.pixels(x, y, w, h) for pixel in row}
 
 
 class Desktop:

@@ -17,13 +17,11 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, WindowManager, wait_until  # noqa: E402
-from test_saver import GREEN, PICTURE, one_colour_bitmap  # noqa: E402
-from test_screen_ownership import wait_for_window  # noqa: E402
 from xorg_dummy import XorgDummy  # noqa: E402
+from vortisk_e2e import (GREEN, PICTURE, Run, SPLASH_AND_MARGIN, WindowManager, one_colour_bitmap,  # noqa: E402
+                         wait_for_window, wait_until)
 
 GREY = 0x808080
-SPLASH_AND_MARGIN = 7.2 + 15
 # Generous for a loaded machine; the times measured are printed.
 COVERED_WITHIN = 5
 # The picture home for one tick of 0.2 s in each cycle of 1.2 s (Extent 1.2).

@@ -11,43 +11,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import (GREEN, HEIGHT, PICTURE, Run, SPLASH_AND_MARGIN, WIDTH, XServer, one_colour_bitmap,  # noqa: E402
+                         picture_box, wait_until)
 
-WIDTH, HEIGHT = 1024, 768
-GREEN = b"\x00\xff\x00"  # blue, green, red as a bitmap stores a pixel
-PICTURE = (64, 48)
 HOME = ((WIDTH - PICTURE[0]) // 2, (HEIGHT - PICTURE[1]) // 2, *PICTURE)
-SPLASH_AND_MARGIN = 7.2 + 6
-
-
-def one_colour_bitmap(path, width, height):
-    """A 24-bit bitmap of pure green."""
-    row = GREEN * width + b"\x00" * ((-3 * width) % 4)
-    data = row * height
-    header = b"BM" + (54 + len(data)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
-    info = b"".join(v.to_bytes(4, "little") for v in (40, width, height)) + (1).to_bytes(2, "little") \
-        + (24).to_bytes(2, "little") + bytes(4) + len(data).to_bytes(4, "little") + bytes(16)
-    with open(path, "wb") as out:
-        out.write(header + info + data)
-
-
-def picture_box(server):
-    """The bounding box (x, y, width, height) of the green pixels, or None."""
-    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
-    stride = WIDTH * 4
-    left, right, top, bottom = WIDTH, -1, None, None
-    for y in range(HEIGHT):
-        row = raw[y * stride:(y + 1) * stride]
-        blue, green, red = row[0::4], row[1::4], row[2::4]
-        first, last = green.find(b"\xff"), green.rfind(b"\xff")
-        if first < 0 or blue[first] or red[first] or blue[last] or red[last]:
-            continue
-        left, right = min(left, first), max(right, last)
-        top = y if top is None else top
-        bottom = y
-    if top is None:
-        return None
-    return (left, top, right - left + 1, bottom - top + 1)
 
 
 class Saver:

@@ -5,110 +5,17 @@ until the end (even when the run is killed), and a button held down does not
 keep movements from ending it. Each case runs on a server of its own, with the
 openbox window manager or without any."""
 
-import fcntl
 import os
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, WindowManager, XServer, wait_until  # noqa: E402
-from test_saver import PICTURE, one_colour_bitmap, picture_box  # noqa: E402
+from vortisk_e2e import Desktop, SPLASH, colours_in, read_new, wait_for_window, wait_until  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
-SPLASH = (73, 101, 448, 282)
-SPLASH_AND_MARGIN = 7.2 + 8
 BLACK, GREEN = (0, 0, 0), (0, 255, 0)
-
-
-class Desktop:
-    """A server, maybe a window manager, other programs, and one saver run."""
-
-    def __init__(self, window_manager, framebuffer=False):
-        self.server = XServer(WIDTH, HEIGHT, framebuffer=framebuffer)
-        self.wm = WindowManager(self.server) if window_manager else None
-        self.others = []
-        self.run = None
-        self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
-        picture = os.path.join(self.config, "green.bmp")
-        one_colour_bitmap(picture, *PICTURE)
-        # Slow steps: the picture stays near the middle while a case looks around it.
-        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=30000\n" % picture)
-
-    def start_other(self, *command):
-        """Another program of the desktop, its output readable as it comes."""
-        process = subprocess.Popen(["stdbuf", "-oL", *command], env={**os.environ, "DISPLAY": self.server.name},
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        flags = fcntl.fcntl(process.stdout, fcntl.F_GETFL)
-        fcntl.fcntl(process.stdout, fcntl.F_SETFL, flags | os.O_NONBLOCK)
-        self.others.append(process)
-        return process
-
-    def start_saver(self):
-        self.run = Run(self.server, ["/s"], config_home=self.config)
-        self.run.own_dirs.append(self.config)
-
-    def wait_for_splash(self):
-        return wait_until(lambda: SPLASH in self.server.top_windows(), 10)
-
-    def wait_for_picture(self):
-        return wait_until(lambda: picture_box(self.server) is not None, SPLASH_AND_MARGIN, step=0.05)
-
-    def close(self):
-        result = self.run.close() if self.run else (b"", b"")
-        for process in self.others:
-            process.kill()
-            process.wait()
-            process.stdout.close()
-        if self.wm:
-            self.wm.close()
-        self.server.close()
-        return result
-
-
-def read_new(process):
-    try:
-        return process.stdout.read() or b""
-    except (BlockingIOError, TypeError):
-        return b""
-
-
-def client_window(server, name):
-    """The on-screen rectangle of the top-level window whose WM_NAME is name, or None."""
-    def search(window):
-        try:
-            if window.get_wm_name() == name and window.get_attributes().map_state == X.IsViewable:
-                g = window.get_geometry()
-                at = window.translate_coords(server.root, 0, 0)
-                return (-at.x, -at.y, g.width, g.height)
-            children = window.query_tree().children
-        except Exception:  # closed while we looked
-            return None
-        for child in children:
-            found = search(child)
-            if found:
-                return found
-        return None
-    return search(server.root)
-
-
-def wait_for_window(server, name, timeout=10):
-    """The window's rectangle once it is on the screen, or None."""
-    found = []
-
-    def shown():
-        box = client_window(server, name)
-        if box:
-            found.append(box)
-        return bool(found)
-    wait_until(shown, timeout)
-    return found[0] if found else None
 
 
 def our_task_list_entries(server):
@@ -125,13 +32,6 @@ def our_task_list_entries(server):
             entries.append((server.window_property(window, "_NET_WM_WINDOW_TYPE") or [],
                             server.window_property(window, "_NET_WM_STATE") or []))
     return entries
-
-
-def colours_in(server, box):
-    x, y, w, h = box
-    x, y = max(x, 0), max(y, 0)
-    w, h = min(w, WIDTH - x), min(h, HEIGHT - y)
-    return {pixel for row in server.pixels(x, y, w, h) for pixel in row}
 
 
 def other_window_case(window_manager):

@@ -11,9 +11,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import Run, SPLASH, XServer, wait_until  # noqa: E402
 
-SPLASH = (73, 101, 448, 282)  # 1095, 1515, 6720, 4230 twips at 15 twips a pixel
 FULL = (0, 0, 1024, 768)
 DIALOG_TITLE = "Screen Saver Vortisk Ver 1.2"
 # Inside the dialog's panels, and the speed panel's colour there once Select S&peed is pressed.

@@ -10,10 +10,8 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, WindowManager, wait_until  # noqa: E402
-from test_saver import GREEN, PICTURE, one_colour_bitmap  # noqa: E402
 from xorg_dummy import XorgDummy  # noqa: E402
+from vortisk_e2e import GREEN, PICTURE, Run, WindowManager, one_colour_bitmap, wait_until  # noqa: E402
 
 PRIMARY = (800, 600)
 OTHER = (640, 480)

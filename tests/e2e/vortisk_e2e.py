@@ -1,7 +1,9 @@
 """Shared pieces of the end-to-end tests: a private X server, the real binary,
 screenshots and the pointer as the X server sees them."""
 
+import fcntl
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -309,3 +311,313 @@ def wait_until(condition, timeout, step=0.05):
         time.sleep(step)
     return condition()
 
+
+# What the saver shows, as the tests see it.
+
+WIDTH, HEIGHT = 1024, 768  # the tests' usual screen
+SPLASH = (73, 101, 448, 282)  # 1095, 1515, 6720, 4230 twips at 15 twips a pixel
+SPLASH_SECONDS = 7.2
+# A saver window is due this long after the start at the latest, on a busy machine too.
+SPLASH_AND_MARGIN = SPLASH_SECONDS + 20
+GREEN = b"\x00\xff\x00"  # blue, green, red as a bitmap stores a pixel
+PICTURE = (64, 48)  # the tests' green picture
+# The flower's petals and leaves; the creeping background stays far below this
+# green for as long as a test runs (its green rises by 1 every three cycles).
+GREEN_ABOVE = 150
+BRIGHT = bytes(255 if value > GREEN_ABOVE else 0 for value in range(256))
+
+
+def one_colour_bitmap(path, width, height):
+    """A 24-bit bitmap of pure green."""
+    row = GREEN * width + b"\x00" * ((-3 * width) % 4)
+    data = row * height
+    header = b"BM" + (54 + len(data)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+    info = b"".join(v.to_bytes(4, "little") for v in (40, width, height)) + (1).to_bytes(2, "little") \
+        + (24).to_bytes(2, "little") + bytes(4) + len(data).to_bytes(4, "little") + bytes(16)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
+
+
+def picture_box(server):
+    """The bounding box (x, y, width, height) of the green pixels, or None."""
+    geometry = server.root.get_geometry()
+    width, height = geometry.width, geometry.height
+    raw = server.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    stride = width * 4
+    left, right, top, bottom = width, -1, None, None
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        blue, green, red = row[0::4], row[1::4], row[2::4]
+        first, last = green.find(b"\xff"), green.rfind(b"\xff")
+        if first < 0 or blue[first] or red[first] or blue[last] or red[last]:
+            continue
+        left, right = min(left, first), max(right, last)
+        top = y if top is None else top
+        bottom = y
+    if top is None:
+        return None
+    return (left, top, right - left + 1, bottom - top + 1)
+
+
+def full_screen_home(screen=(WIDTH, HEIGHT)):
+    """Where the built-in flower's bright green lies at home on a whole screen
+    of this size: the picture's own pixels, centred as the saver centres it."""
+    picture = os.path.join(os.environ["VORTISK_SOURCE"], "resources", "flower.bmp")
+    size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True, check=True, text=True)
+    width, height = map(int, size.stdout.split())
+    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    rows = [raw[y * width * 3 + 1:(y + 1) * width * 3:3].translate(BRIGHT) for y in range(height)]
+    lit = [y for y, row in enumerate(rows) if b"\xff" in row]
+    left = min(row.find(b"\xff") for row in rows if b"\xff" in row)
+    right = max(row.rfind(b"\xff") for row in rows)
+    # Centred at a half pixel, rounded up as the saver's twips are.
+    x, y = int((screen[0] - width) / 2 + 0.5), int((screen[1] - height) / 2 + 0.5)
+    return (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
+
+
+def flower_box(server, x=0, y=0, width=None, height=None):
+    """The bounding box (x, y, width, height) of the flower's bright green, or None
+    (on the whole screen, or on a part of it)."""
+    geometry = server.root.get_geometry()
+    width = width or geometry.width - x
+    height = height or geometry.height - y
+    raw = server.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    stride = width * 4
+    left, right, top, bottom = width, -1, None, None
+    for row in range(height):
+        green = raw[row * stride + 1:(row + 1) * stride:4].translate(BRIGHT)
+        first = green.find(b"\xff")
+        if first < 0:
+            continue
+        left, right = min(left, first), max(right, green.rfind(b"\xff"))
+        top = row if top is None else top
+        bottom = row
+    if top is None:
+        return None
+    return (x + left, y + top, right - left + 1, bottom - top + 1)
+
+
+def colours_in(server, box):
+    x, y, w, h = box
+    x, y = max(x, 0), max(y, 0)
+    geometry = server.root.get_geometry()
+    w, h = min(w, geometry.width - x), min(h, geometry.height - y)
+    return {pixel for row in server.pixels(x, y, w, h) for pixel in row}
+
+
+# The desktop around a saver run.
+
+class Desktop:
+    """A server, maybe a window manager, other programs, and one saver run."""
+
+    def __init__(self, window_manager, framebuffer=False):
+        self.server = XServer(WIDTH, HEIGHT, framebuffer=framebuffer)
+        self.wm = WindowManager(self.server) if window_manager else None
+        self.others = []
+        self.run = None
+        self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
+        picture = os.path.join(self.config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        # Slow steps: the picture stays near the middle while a case looks around it.
+        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=30000\n" % picture)
+
+    def start_other(self, *command):
+        """Another program of the desktop, its output readable as it comes."""
+        process = subprocess.Popen(["stdbuf", "-oL", *command], env={**os.environ, "DISPLAY": self.server.name},
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        flags = fcntl.fcntl(process.stdout, fcntl.F_GETFL)
+        fcntl.fcntl(process.stdout, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        self.others.append(process)
+        return process
+
+    def start_saver(self):
+        self.run = Run(self.server, ["/s"], config_home=self.config)
+        self.run.own_dirs.append(self.config)
+
+    def wait_for_splash(self):
+        return wait_until(lambda: SPLASH in self.server.top_windows(), 10)
+
+    def wait_for_picture(self):
+        return wait_until(lambda: picture_box(self.server) is not None, SPLASH_AND_MARGIN, step=0.05)
+
+    def close(self):
+        result = self.run.close() if self.run else (b"", b"")
+        for process in self.others:
+            process.kill()
+            process.wait()
+            process.stdout.close()
+        if self.wm:
+            self.wm.close()
+        self.server.close()
+        return result
+
+
+def read_new(process):
+    try:
+        return process.stdout.read() or b""
+    except (BlockingIOError, TypeError):
+        return b""
+
+
+def client_window(server, name):
+    """The on-screen rectangle of the top-level window whose WM_NAME is name, or None."""
+    def search(window):
+        try:
+            if window.get_wm_name() == name and window.get_attributes().map_state == X.IsViewable:
+                g = window.get_geometry()
+                at = window.translate_coords(server.root, 0, 0)
+                return (-at.x, -at.y, g.width, g.height)
+            children = window.query_tree().children
+        except Exception:  # closed while we looked
+            return None
+        for child in children:
+            found = search(child)
+            if found:
+                return found
+        return None
+    return search(server.root)
+
+
+def wait_for_window(server, name, timeout=10):
+    """The window's rectangle once it is on the screen, or None."""
+    found = []
+
+    def shown():
+        box = client_window(server, name)
+        if box:
+            found.append(box)
+        return bool(found)
+    wait_until(shown, timeout)
+    return found[0] if found else None
+
+
+# The screen-saver hosts, which run the installed hack.
+
+ACCOUNT = "vortisk-e2e"
+
+
+_installed = None  # the folder the build is installed in for a test program
+
+
+def install_build():
+    """Installs the build as a user would, into a folder of the test program's own:
+    the hosts find the hack and its files where an install puts them."""
+    global _installed
+    _installed = tempfile.mkdtemp(prefix="vortisk-e2e-install-")
+    os.chmod(_installed, 0o755)
+    subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", _installed],
+                   check=True, stdout=subprocess.DEVNULL)
+    return _installed
+
+
+def remove_installed_build():
+    shutil.rmtree(_installed, ignore_errors=True)
+
+
+def installed_prefix():
+    return _installed
+
+
+def installed_hack():
+    return os.path.join(_installed, "libexec", "xscreensaver", "vortisk-hack")
+
+
+def processes_running(executable):
+    """Ids of the processes whose program is this file."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                program = cmdline.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if program == executable:
+            found.append(int(entry))
+    return found
+
+
+class Account:
+    """The unprivileged user the host runs as: xscreensaver refuses to start
+    hacks as root, so under root the test runs it as an account of its own."""
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="vortisk-e2e-home-")
+        if os.getuid() != 0:
+            self.drop = []
+            return
+        try:
+            entry = pwd.getpwnam(ACCOUNT)
+        except KeyError:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
+                           check=True)
+            entry = pwd.getpwnam(ACCOUNT)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        self.drop = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
+
+    def own(self):
+        """Hands the home folder and everything in it to the account."""
+        if not self.drop:
+            return
+        for folder, dirs, files in os.walk(self.home):
+            os.chown(folder, self.uid, self.gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), self.uid, self.gid)
+
+    def environment(self, server):
+        return {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": server.name,
+                "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "XDG_RUNTIME_DIR": self.home,
+                "LANG": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+
+    def close(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class XScreenSaver:
+    """Debian's xscreensaver daemon on the server, run by the account, with a
+    settings file of its own that lists the installed hack as its only program."""
+
+    def __init__(self, server, hack_arguments):
+        self.server = server
+        self.account = Account()
+        with open(os.path.join(self.account.home, ".xscreensaver"), "w") as settings:
+            settings.write(
+                "timeout: 1:00:00\ncycle: 0:00:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
+                "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
+                f'programs: "Vortisk" {installed_hack()} --root {hack_arguments} \\n\\\n\n')
+        self.account.own()
+        self.env = self.account.environment(server)
+        self.log = tempfile.TemporaryFile()
+        self.daemon = subprocess.Popen(self.account.drop + ["xscreensaver", "-no-splash", "-verbose"],
+                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def command(self, *args):
+        return subprocess.run(self.account.drop + ["xscreensaver-command", *args], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+
+    def blank(self):
+        """Asks the running daemon to blank; the hacks it started."""
+        seen = {"daemon up": wait_until(lambda: self.command("-version").returncode == 0, 30, step=0.2)}
+        seen["activate"] = self.command("-activate").returncode
+        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
+        return seen
+
+    def unblank(self):
+        seen = {"deactivate": self.command("-deactivate").returncode}
+        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
+        return seen
+
+    def close(self):
+        self.daemon.terminate()
+        try:
+            self.daemon.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.daemon.kill()
+            self.daemon.wait()
+        self.log.seek(0)
+        text = self.log.read().decode(errors="replace")
+        self.log.close()
+        self.account.close()
+        return text
