@@ -6,7 +6,6 @@
 #include "platform/qt/QtConversions.h"
 
 #include <QFile>
-#include <QImageReader>
 
 static void initResources()
 {
@@ -54,7 +53,7 @@ std::optional<Picture> readPicture(QIODevice& file)
         return std::nullopt;
     // The limit holds for the picture as it is kept, not only as the reader made it.
     const qint64 keptBytes = static_cast<qint64>(image->width()) * image->height() * 4;
-    if (QImageReader::allocationLimit() > 0 && keptBytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+    if (keptBytes > PictureMemoryLimit)
         return std::nullopt;
     return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(*image))}));
 }

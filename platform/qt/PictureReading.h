@@ -2,11 +2,17 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <optional>
 
 class QIODevice;
 
 namespace platform {
+
+// The most memory one picture may take, as the reader makes it and as it is
+// kept: the program's own bound, the same whatever the toolkit's default.
+inline constexpr int PictureMemoryLimitMiB = 128;
+inline constexpr std::int64_t PictureMemoryLimit = std::int64_t(PictureMemoryLimitMiB) * 1024 * 1024;
 
 // Reads a picture from an open device, choosing the format by content, with
 // no pixel left to chance: a bitmap whose data falls short is refused, and the

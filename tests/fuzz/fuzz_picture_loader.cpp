@@ -76,8 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static char name[] = "fuzz_picture_loader";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    // Large pictures only cost time here; the loader's own limit is tested elsewhere.
-    QImageReader::setAllocationLimit(16);
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<QImage> zeros = load(bytes, 0x00);

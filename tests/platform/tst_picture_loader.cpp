@@ -5,6 +5,7 @@
 #include "platform/qt/PictureReading.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,8 @@ private:
 void PictureLoaderTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // Qt 6.8's default; the loader's bound must be its own, 128 MiB for the picture.
+    QImageReader::setAllocationLimit(256);
 }
 
 void PictureLoaderTest::load_data()
@@ -198,6 +201,12 @@ void PictureLoaderTest::load_data()
         << windowsBitmap(20000, 20000, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
     QTest::newRow("too large to keep in 32 bits")
         << windowsBitmap(6000, 6000, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
+    // 5792 * 5792 * 4 bytes is the largest square within 128 MiB.
+    QTest::newRow("largest square kept")
+        << windowsBitmap(5792, 5792, 8, Rle8, fullPalette(), bytes({0, 1})) << true << QSize(5792, 5792)
+        << Probes{{5791, 5791, Black}};
+    QTest::newRow("a pixel wider and higher than what is kept")
+        << windowsBitmap(5793, 5793, 8, Rle8, fullPalette(), bytes({0, 1})) << false << QSize() << Probes{};
 
     QImage clear(8, 6, QImage::Format_ARGB32);
     clear.fill(qRgba(0, 0, 0, 0));
