@@ -5,7 +5,8 @@
 
 namespace platform {
 
-BoundedDevice::BoundedDevice(QIODevice& source, std::int64_t limit) : source_(source), limit_(std::max<std::int64_t>(0, limit))
+BoundedDevice::BoundedDevice(QIODevice& source, std::int64_t limit, std::int64_t start)
+    : source_(source), limit_(std::max<std::int64_t>(0, limit)), start_(std::max<std::int64_t>(0, start))
 {
     // Unbuffered: this device keeps its own block, and its position is always the reader's.
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -13,7 +14,7 @@ BoundedDevice::BoundedDevice(QIODevice& source, std::int64_t limit) : source_(so
 
 qint64 BoundedDevice::size() const
 {
-    return std::min<std::int64_t>(source_.size(), limit_);
+    return std::clamp<std::int64_t>(source_.size() - start_, 0, limit_);
 }
 
 bool BoundedDevice::seek(qint64 pos)
@@ -31,7 +32,7 @@ qint64 BoundedDevice::readData(char* data, qint64 maxSize)
     while (done < maxSize && at_ < end) {
         if (at_ < blockStart_ || at_ >= blockStart_ + blockSize_) {
             const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), end - at_);
-            if (!source_.seek(at_))
+            if (!source_.seek(start_ + at_))
                 break;
             const qint64 got = source_.read(block_.data(), want);
             if (got <= 0)

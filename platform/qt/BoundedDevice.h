@@ -7,11 +7,11 @@
 
 namespace platform {
 
-// The first `limit` bytes of another device, read-only: a reader handed this
-// cannot go further into a file than the file's format lets it need.
+// `limit` bytes of another device from `start` on, read-only: a reader handed
+// this cannot go further into a file than the file's format lets it need.
 class BoundedDevice final : public QIODevice {
 public:
-    BoundedDevice(QIODevice& source, std::int64_t limit);
+    BoundedDevice(QIODevice& source, std::int64_t limit, std::int64_t start = 0);
 
     bool isSequential() const override { return false; }
     qint64 size() const override;
@@ -24,6 +24,7 @@ protected:
 private:
     QIODevice& source_;
     std::int64_t limit_;
+    std::int64_t start_;
     std::int64_t at_ = 0;
     // Readers fetch a byte at a time; the source is asked a block at a time.
     std::array<char, 16384> block_{};

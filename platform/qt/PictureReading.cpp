@@ -2,11 +2,43 @@
 
 #include "platform/qt/BitmapCheck.h"
 #include "platform/qt/BoundedDevice.h"
+#include "platform/qt/PngDisplayChunks.h"
 
 #include <QImageReader>
 #include <QIODevice>
+#include <QtEndian>
+
+#include <memory>
 
 namespace platform {
+
+namespace {
+
+struct FileSpan {
+    std::int64_t start;
+    std::int64_t length;
+};
+
+// Where an icon file holds its first picture as a whole PNG file: the icon
+// reader would take those bytes into memory and decode them there, out of the
+// reach of the device that keeps metadata from the decoder.
+std::optional<FileSpan> firstIconPng(QIODevice& device)
+{
+    const QByteArray directory = device.peek(6 + 16);
+    if (directory.size() < 6 + 16)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uchar*>(directory.constData());
+    const quint16 kind = qFromLittleEndian<quint16>(bytes + 2);
+    if (qFromLittleEndian<quint16>(bytes) != 0 || (kind != 1 && kind != 2) || qFromLittleEndian<quint16>(bytes + 4) == 0)
+        return std::nullopt;
+    const FileSpan span{qFromLittleEndian<quint32>(bytes + 6 + 12), qFromLittleEndian<quint32>(bytes + 6 + 8)};
+    BoundedDevice entry(device, span.length, span.start);
+    if (!PngDisplayChunks::isPng(entry))
+        return std::nullopt;
+    return span;
+}
+
+} // namespace
 
 std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas)
 {
@@ -19,7 +51,14 @@ std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas)
     // Formats other than the bitmap give no end of their data in the header; no
     // picture the reader accepts can need more bytes than its largest picture holds.
     BoundedDevice bounded(device, check.readLimit >= 0 ? check.readLimit : PictureMemoryLimit);
-    QImageReader reader(&bounded);
+    std::unique_ptr<BoundedDevice> iconPng;
+    if (const std::optional<FileSpan> span = firstIconPng(bounded))
+        iconPng = std::make_unique<BoundedDevice>(bounded, span->length, span->start);
+    QIODevice& picture = iconPng ? *iconPng : static_cast<QIODevice&>(bounded);
+    std::unique_ptr<PngDisplayChunks> png;
+    if (PngDisplayChunks::isPng(picture))
+        png = std::make_unique<PngDisplayChunks>(picture);
+    QImageReader reader(png ? png.get() : &picture);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QImage image = std::move(canvas);

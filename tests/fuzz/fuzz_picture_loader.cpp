@@ -2,6 +2,7 @@
 // the memory it is made in held before, or no picture comes out at all.
 
 #include "platform/qt/PictureReading.h"
+#include "platform/qt/PngDisplayChunks.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -42,7 +43,9 @@ QImage canvas(const QByteArray& bytes, int byte)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Read as the loader reads it: the metadata of a PNG file would cost more than the loader.
+    platform::PngDisplayChunks png(buffer);
+    QImageReader reader(platform::PngDisplayChunks::isPng(buffer) ? static_cast<QIODevice*>(&png) : &buffer);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();

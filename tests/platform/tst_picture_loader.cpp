@@ -1,10 +1,13 @@
 #include "BitmapBytes.h"
+#include "PngBytes.h"
 
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
 #include "platform/qt/PictureReading.h"
+#include "platform/qt/PngDisplayChunks.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,29 @@ void dirtyFreeMemory()
         std::free(block);
 }
 
+// Red, green over blue, black.
+QByteArray pngWith(const QByteArray& before, const QByteArray& after = {})
+{
+    using namespace pngbytes;
+    return Signature + header(2, 2, 2) + before
+           + imageData({QByteArray("\xff\0\0\0\xff\0", 6), QByteArray("\0\0\xff\0\0\0", 6)}) + after + end();
+}
+
+// An icon file whose one picture is a whole PNG file.
+QByteArray iconHolding(const QByteArray& png)
+{
+    QByteArray icon;
+    put16(icon, 0);
+    put16(icon, 1);
+    put16(icon, 1);
+    icon += bytes({2, 2, 0, 0});
+    put16(icon, 1);
+    put16(icon, 32);
+    put32(icon, png.size());
+    put32(icon, 6 + 16);
+    return icon + png;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Probes)
@@ -102,6 +128,10 @@ private slots:
     void notAFile();
     void readsNoFurtherThanPixelsReach_data();
     void readsNoFurtherThanPixelsReach();
+    void pngMetadataNeverReachesTheDecoder_data();
+    void pngMetadataNeverReachesTheDecoder();
+    void pngStreamKeepsOnlyWhatThePictureNeeds_data();
+    void pngStreamKeepsOnlyWhatThePictureNeeds();
 
 private:
     QTemporaryDir dir_;
@@ -215,6 +245,10 @@ void PictureLoaderTest::load_data()
     QTest::newRow("PNG with transparency") << png << true << QSize(8, 6)
                                            << Probes{{1, 1, Red}, {0, 0, qRgba(0, 0, 0, 0)}};
     QTest::newRow("PNG cut") << cut(png, 10) << false << QSize() << Probes{};
+    QTest::newRow("PNG with a critical chunk unknown to the decoder")
+        << pngWith(pngbytes::chunk("QUUX", "1")) << false << QSize() << Probes{};
+    QTest::newRow("PNG with a chunk longer than any may be")
+        << pngWith(QByteArray("\xff\xff\xff\xfftEXt", 8)) << false << QSize() << Probes{};
     QTest::newRow("empty file") << QByteArray() << false << QSize() << Probes{};
     QTest::newRow("text") << QByteArray("[Screensaver.vortisk]\nSpeed= 20\n") << false << QSize() << Probes{};
     QTest::newRow("bitmap mark only") << QByteArray("BM") << false << QSize() << Probes{};
@@ -310,6 +344,95 @@ void PictureLoaderTest::readsNoFurtherThanPixelsReach()
     QVERIFY(device.open(QIODevice::ReadOnly));
     QCOMPARE(platform::readPictureImage(device).has_value(), loads);
     QVERIFY2(device.furthest <= reach, QByteArray::number(device.furthest).constData());
+}
+
+void PictureLoaderTest::pngMetadataNeverReachesTheDecoder_data()
+{
+    using namespace pngbytes;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Probes>("probes");
+
+    const Probes plain{{0, 0, Red}, {1, 0, Green}, {0, 1, Blue}, {1, 1, Black}};
+    // Each inflates to a megabyte; the decoder would keep every one of them.
+    const QByteArray texts = compressedText("zTXt", 1 << 20).repeated(20);
+    QTest::newRow("zTXt") << pngWith(texts) << plain;
+    QTest::newRow("compressed iTXt") << pngWith(compressedText("iTXt", 1 << 20).repeated(20)) << plain;
+    QTest::newRow("tEXt") << pngWith(chunk("tEXt", QByteArray("Comment\0words", 13))) << plain;
+    QTest::newRow("zTXt after the pixels") << pngWith({}, texts) << plain;
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QTest::newRow("iCCP") << pngWith(chunk("iCCP", QByteArray("Adobe\0\0", 7) + deflated(profile))) << plain;
+    QTest::newRow("zTXt in a PNG inside an icon") << iconHolding(pngWith(texts)) << plain;
+    // The palette and its transparency pass, whatever lies between them.
+    const QByteArray palette = header(2, 1, 3) + chunk("PLTE", QByteArray("\xff\0\0\0\xff\0", 6)) + texts
+                               + chunk("tRNS", QByteArray("\xff\0", 2)) + imageData({QByteArray("\0\1", 2)});
+    QTest::newRow("zTXt between palette and transparency")
+        << Signature + palette + end() << Probes{{0, 0, Red}, {1, 0, qRgba(0, 0, 0, 0)}};
+}
+
+void PictureLoaderTest::pngMetadataNeverReachesTheDecoder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Probes, probes);
+
+    const QString path = dir_.filePath(QStringLiteral("metadata.png"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
+    QVERIFY(picture.has_value());
+    const QImage& image = picture->data()->image;
+    QCOMPARE(image.textKeys(), QStringList());
+    QVERIFY(image.colorSpace() != QColorSpace(QColorSpace::AdobeRgb));
+    for (const Probe& probe : probes) {
+        QCOMPARE(QColor::fromRgba(image.pixel(probe.x, probe.y)).name(QColor::HexArgb),
+                 QColor::fromRgba(probe.colour).name(QColor::HexArgb));
+    }
+}
+
+void PictureLoaderTest::pngStreamKeepsOnlyWhatThePictureNeeds_data()
+{
+    using namespace pngbytes;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("seen"); // what the decoder reads
+
+    const QByteArray head = Signature + header(2, 1, 3);
+    const QByteArray palette = chunk("PLTE", QByteArray("\xff\0\0\0\xff\0", 6));
+    const QByteArray shown = chunk("tRNS", QByteArray("\xff\0", 2)) + chunk("gAMA", bigEndian32(45455))
+                             + chunk("cHRM", QByteArray(32, '\1')) + chunk("sRGB", QByteArray(1, '\0'));
+    const QByteArray pixels = imageData({QByteArray("\0\1", 2)});
+    const QByteArray left = compressedText("zTXt", 100) + compressedText("iTXt", 100) + chunk("tEXt", "a\0b")
+                            + chunk("iCCP", "p\0\0") + chunk("eXIf", "MM") + chunk("tIME", QByteArray(7, '\0'))
+                            + chunk("pHYs", QByteArray(9, '\0')) + chunk("sPLT", "s\0") + chunk("zzzz", {});
+    QTest::newRow("metadata left out") << head + left + palette + left + shown + left + pixels + left + end() + left
+                                       << head + palette + shown + pixels + end();
+    QTest::newRow("critical chunks pass, known or not")
+        << head + chunk("QUUX", "1") + left + palette + pixels + end() << head + chunk("QUUX", "1") + palette + pixels + end();
+    QTest::newRow("a cut chunk header passes as it is")
+        << head + left + QByteArray("\0\0\0", 3) << head + QByteArray("\0\0\0", 3);
+    const QByteArray overlong = QByteArray("\x80\0\0\0zTXt", 8) + QByteArray(20, 'x');
+    QTest::newRow("past a length no chunk may have, the rest passes")
+        << head + left + overlong + left << head + overlong + left;
+    QTest::newRow("a dropped chunk running past the end") << head + chunk("zTXt", "abc").chopped(2) << head;
+}
+
+void PictureLoaderTest::pngStreamKeepsOnlyWhatThePictureNeeds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, seen);
+
+    QBuffer source(&file);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QVERIFY(platform::PngDisplayChunks::isPng(source));
+    platform::PngDisplayChunks device(source);
+    QCOMPARE(device.size(), seen.size());
+    QCOMPARE(device.readAll(), seen);
+    // Readers look ahead and go back.
+    for (const qint64 at : {qint64(0), seen.size() / 2, qint64(9), seen.size() - 1}) {
+        QVERIFY(device.seek(at));
+        QCOMPARE(device.read(5), seen.mid(at, 5));
+    }
 }
 
 QTEST_MAIN(PictureLoaderTest)
