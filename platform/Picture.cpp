@@ -2,10 +2,14 @@
 
 #include "platform/files/RegularFile.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/PictureLoadThread.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/QtConversions.h"
 
 #include <QFile>
+
+#include <memory>
+#include <vector>
 
 static void initResources()
 {
@@ -46,16 +50,45 @@ QImage drawingFormat(QImage image)
     return std::move(image).convertToFormat(format);
 }
 
-std::optional<Picture> readPicture(QIODevice& file)
+std::optional<Picture> readPicture(QIODevice& file, const std::atomic<bool>* stop = nullptr)
 {
-    std::optional<QImage> image = readPictureImage(file);
+    std::optional<QImage> image = readPictureImage(file, QImage(), stop);
     if (!image)
         return std::nullopt;
     // The limit holds for the picture as it is kept, not only as the reader made it.
     const qint64 keptBytes = static_cast<qint64>(image->width()) * image->height() * 4;
-    if (keptBytes > PictureMemoryLimit)
+    if (keptBytes > PictureMemoryLimit || (stop && stop->load(std::memory_order_relaxed)))
         return std::nullopt;
     return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(*image))}));
+}
+
+std::optional<Picture> readPictureFile(const std::string& path, const std::atomic<bool>* stop)
+{
+    // A name the user gave may point at a pipe or a device: only a regular file is read.
+    QFile file;
+    if (openRegularFile(toQString(path), file) != RegularFileStatus::Opened)
+        return std::nullopt;
+    return readPicture(file, stop);
+}
+
+// The background read not yet taken, and those stopped: their threads end
+// soon after, and are waited for when the program ends.
+struct BackgroundReads {
+    std::unique_ptr<PictureLoadThread> pending;
+    std::vector<std::unique_ptr<PictureLoadThread>> stopped;
+
+    void stop(std::unique_ptr<PictureLoadThread> read)
+    {
+        read->stop();
+        std::erase_if(stopped, [](const auto& old) { return old->done(); });
+        stopped.push_back(std::move(read));
+    }
+};
+
+BackgroundReads& backgroundReads()
+{
+    static BackgroundReads reads;
+    return reads;
 }
 
 QString resourcePath(std::string_view name)
@@ -69,11 +102,24 @@ QString resourcePath(std::string_view name)
 
 std::optional<Picture> LoadPicture(const std::string& path)
 {
-    // A name the user gave may point at a pipe or a device: only a regular file is read.
-    QFile file;
-    if (openRegularFile(toQString(path), file) != RegularFileStatus::Opened)
+    BackgroundReads& reads = backgroundReads();
+    if (reads.pending && reads.pending->path() == path) {
+        std::unique_ptr<PictureLoadThread> read = std::move(reads.pending);
+        if (read->done())
+            return read->take();
+        reads.stop(std::move(read));
         return std::nullopt;
-    return readPicture(file);
+    }
+    return readPictureFile(path, nullptr);
+}
+
+void StartLoadingPicture(const std::string& path)
+{
+    BackgroundReads& reads = backgroundReads();
+    if (reads.pending)
+        reads.stop(std::move(reads.pending));
+    reads.pending = std::make_unique<PictureLoadThread>(
+        path, [](const std::string& file, const std::atomic<bool>& stop) { return readPictureFile(file, &stop); });
 }
 
 Picture ResourcePicture(std::string_view name)

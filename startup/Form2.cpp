@@ -1,6 +1,9 @@
 #include "startup/Form2.h"
 
+#include "platform/Picture.h"
 #include "platform/Program.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <string>
 
@@ -57,6 +60,11 @@ void Form2::Form_Load()
     Label1.setCaption(Label1.caption() + " " + std::to_string(Program::Major) + "." + std::to_string(Program::Minor)
                       + std::to_string(Program::Revision));
     SplashTick = 1;
+    // The saver's picture is read while the splash plays, so that no file, however
+    // large or slow, holds the splash or the way out.
+    const std::string file = ReadSetting(KeyFileRead);
+    if (!file.empty())
+        platform::StartLoadingPicture(file);
 }
 
 void Form2::Timer_Timer()

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-BoundedDevice::BoundedDevice(QIODevice& source, std::int64_t limit, std::int64_t start)
-    : source_(source), limit_(std::max<std::int64_t>(0, limit)), start_(std::max<std::int64_t>(0, start))
+BoundedDevice::BoundedDevice(QIODevice& source, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t start)
+    : source_(source), limit_(std::max<std::int64_t>(0, limit)), stop_(stop), start_(std::max<std::int64_t>(0, start))
 {
     // Unbuffered: this device keeps its own block, and its position is always the reader's.
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -27,6 +27,8 @@ bool BoundedDevice::seek(qint64 pos)
 
 qint64 BoundedDevice::readData(char* data, qint64 maxSize)
 {
+    if (stop_ && stop_->load(std::memory_order_relaxed))
+        return -1;
     const std::int64_t end = size();
     qint64 done = 0;
     while (done < maxSize && at_ < end) {

@@ -3,15 +3,18 @@
 #include <QIODevice>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
 
 // `limit` bytes of another device from `start` on, read-only: a reader handed
-// this cannot go further into a file than the file's format lets it need.
+// this cannot go further into a file than the file's format lets it need. Once
+// `stop` (when given) is set, every read fails.
 class BoundedDevice final : public QIODevice {
 public:
-    BoundedDevice(QIODevice& source, std::int64_t limit, std::int64_t start = 0);
+    BoundedDevice(QIODevice& source, std::int64_t limit, const std::atomic<bool>* stop = nullptr,
+                  std::int64_t start = 0);
 
     bool isSequential() const override { return false; }
     qint64 size() const override;
@@ -24,6 +27,7 @@ protected:
 private:
     QIODevice& source_;
     std::int64_t limit_;
+    const std::atomic<bool>* stop_;
     std::int64_t start_;
     std::int64_t at_ = 0;
     // Readers fetch a byte at a time; the source is asked a block at a time.

@@ -32,7 +32,7 @@ std::optional<FileSpan> firstIconPng(QIODevice& device)
     if (qFromLittleEndian<quint16>(bytes) != 0 || (kind != 1 && kind != 2) || qFromLittleEndian<quint16>(bytes + 4) == 0)
         return std::nullopt;
     const FileSpan span{qFromLittleEndian<quint32>(bytes + 6 + 12), qFromLittleEndian<quint32>(bytes + 6 + 8)};
-    BoundedDevice entry(device, span.length, span.start);
+    BoundedDevice entry(device, span.length, nullptr, span.start);
     if (!PngDisplayChunks::isPng(entry))
         return std::nullopt;
     return span;
@@ -40,7 +40,7 @@ std::optional<FileSpan> firstIconPng(QIODevice& device)
 
 } // namespace
 
-std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas)
+std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas, const std::atomic<bool>* stop)
 {
     // The toolkit's default changes between its versions; the bound is ours.
     if (QImageReader::allocationLimit() != PictureMemoryLimitMiB)
@@ -50,10 +50,10 @@ std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas)
         return std::nullopt;
     // Formats other than the bitmap give no end of their data in the header; no
     // picture the reader accepts can need more bytes than its largest picture holds.
-    BoundedDevice bounded(device, check.readLimit >= 0 ? check.readLimit : PictureMemoryLimit);
+    BoundedDevice bounded(device, check.readLimit >= 0 ? check.readLimit : PictureMemoryLimit, stop);
     std::unique_ptr<BoundedDevice> iconPng;
     if (const std::optional<FileSpan> span = firstIconPng(bounded))
-        iconPng = std::make_unique<BoundedDevice>(bounded, span->length, span->start);
+        iconPng = std::make_unique<BoundedDevice>(bounded, span->length, stop, span->start);
     QIODevice& picture = iconPng ? *iconPng : static_cast<QIODevice&>(bounded);
     std::unique_ptr<PngDisplayChunks> png;
     if (PngDisplayChunks::isPng(picture))

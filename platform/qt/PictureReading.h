@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -19,7 +20,9 @@ inline constexpr std::int64_t PictureMemoryLimit = std::int64_t(PictureMemoryLim
 // pixels that its runs skip get the first colour. The reader never goes further
 // into the device than the picture's pixel data can reach, and never sees the
 // metadata of a PNG file. `canvas` is memory the reader may take for the picture
-// when it fits (tests fill it with a pattern).
-std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas = QImage());
+// when it fits (tests fill it with a pattern). Once `stop` (when given) is set,
+// the device reads as failed, so a read under way ends soon with nothing.
+std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas = QImage(),
+                                       const std::atomic<bool>* stop = nullptr);
 
 } // namespace platform

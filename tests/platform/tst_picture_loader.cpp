@@ -3,6 +3,7 @@
 
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/PictureLoadThread.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/PngDisplayChunks.h"
 
@@ -13,8 +14,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -132,6 +135,8 @@ private slots:
     void pngMetadataNeverReachesTheDecoder();
     void pngStreamKeepsOnlyWhatThePictureNeeds_data();
     void pngStreamKeepsOnlyWhatThePictureNeeds();
+    void backgroundReadEndsWhenStopped();
+    void readThatNeverLooksAtItsStopHoldsNobody();
 
 private:
     QTemporaryDir dir_;
@@ -433,6 +438,56 @@ void PictureLoaderTest::pngStreamKeepsOnlyWhatThePictureNeeds()
         QVERIFY(device.seek(at));
         QCOMPARE(device.read(5), seen.mid(at, 5));
     }
+}
+
+void PictureLoaderTest::backgroundReadEndsWhenStopped()
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawStop{false};
+    {
+        // A read that would go on for ever unless it looks at its stop.
+        platform::PictureLoadThread read("picture.png", [&](const std::string&, const std::atomic<bool>& stop) {
+            started = true;
+            while (!stop.load())
+                std::this_thread::yield();
+            sawStop = true;
+            return std::optional<platform::Picture>(platform::ResourcePicture("flower.bmp"));
+        });
+        while (!started.load())
+            std::this_thread::yield();
+        QVERIFY(!read.done());
+        QVERIFY(!read.take().has_value());
+    }
+    QVERIFY(sawStop.load());
+
+    platform::PictureLoadThread done("flower", [](const std::string&, const std::atomic<bool>&) {
+        return std::optional<platform::Picture>(platform::ResourcePicture("flower.bmp"));
+    });
+    while (!done.done())
+        std::this_thread::yield();
+    const std::optional<platform::Picture> picture = done.take();
+    QVERIFY(picture.has_value());
+    QCOMPARE(picture->width(), 325);
+}
+
+void PictureLoaderTest::readThatNeverLooksAtItsStopHoldsNobody()
+{
+    // A decoder that runs long between two looks at the file.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    {
+        platform::PictureLoadThread read("picture.jpg", [release, ended](const std::string&, const std::atomic<bool>&) {
+            while (!release->load())
+                std::this_thread::yield();
+            ended->store(true);
+            return std::optional<platform::Picture>(platform::ResourcePicture("flower.bmp"));
+        });
+    }
+    // Its owner is gone while the read still runs; the read then ends on its own.
+    QVERIFY(!ended->load());
+    release->store(true);
+    while (!ended->load())
+        std::this_thread::yield();
 }
 
 QTEST_MAIN(PictureLoaderTest)
