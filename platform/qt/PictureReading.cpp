@@ -2,6 +2,7 @@
 
 #include "platform/qt/BitmapCheck.h"
 #include "platform/qt/BoundedDevice.h"
+#include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PngDisplayChunks.h"
 
 #include <QImageReader>
@@ -55,10 +56,12 @@ std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas, const s
     if (const std::optional<FileSpan> span = firstIconPng(bounded))
         iconPng = std::make_unique<BoundedDevice>(bounded, span->length, stop, span->start);
     QIODevice& picture = iconPng ? *iconPng : static_cast<QIODevice&>(bounded);
-    std::unique_ptr<PngDisplayChunks> png;
+    std::unique_ptr<QIODevice> shown;
     if (PngDisplayChunks::isPng(picture))
-        png = std::make_unique<PngDisplayChunks>(picture);
-    QImageReader reader(png ? png.get() : &picture);
+        shown = std::make_unique<PngDisplayChunks>(picture);
+    else if (JpegDisplayMarkers::isJpeg(picture))
+        shown = std::make_unique<JpegDisplayMarkers>(picture);
+    QImageReader reader(shown ? shown.get() : &picture);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QImage image = std::move(canvas);

@@ -1,6 +1,7 @@
 // The picture loader: whatever the bytes, a picture comes out the same whatever
 // the memory it is made in held before, or no picture comes out at all.
 
+#include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/PngDisplayChunks.h"
 
@@ -43,9 +44,15 @@ QImage canvas(const QByteArray& bytes, int byte)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    // Read as the loader reads it: the metadata of a PNG file would cost more than the loader.
+    // Read as the loader reads it: the metadata of a PNG or JPEG file would cost more than the loader.
     platform::PngDisplayChunks png(buffer);
-    QImageReader reader(platform::PngDisplayChunks::isPng(buffer) ? static_cast<QIODevice*>(&png) : &buffer);
+    platform::JpegDisplayMarkers jpeg(buffer);
+    QIODevice* device = &buffer;
+    if (platform::PngDisplayChunks::isPng(buffer))
+        device = &png;
+    else if (platform::JpegDisplayMarkers::isJpeg(buffer))
+        device = &jpeg;
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();

@@ -4,6 +4,7 @@
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
 #include "platform/qt/PictureLoadThread.h"
+#include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/PngDisplayChunks.h"
 
@@ -116,6 +117,38 @@ QByteArray iconHolding(const QByteArray& png)
     return icon + png;
 }
 
+// A JPEG segment: marker, length, data.
+QByteArray segment(int marker, const QByteArray& data)
+{
+    QByteArray bytes;
+    bytes += char(0xFF);
+    bytes += char(marker);
+    bytes += char((data.size() + 2) >> 8);
+    bytes += char((data.size() + 2) & 0xFF);
+    return bytes + data;
+}
+
+// EXIF data that says the picture is to be turned a quarter clockwise.
+QByteArray exifTurned()
+{
+    QByteArray tiff("MM\0\x2A\0\0\0\x08\0\x01", 10);
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12); // orientation 6
+    tiff += QByteArray(4, '\0');
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+// An 8 by 4 picture, left half red and right half blue, with `segments` after its start.
+QByteArray jpegWith(const QByteArray& segments)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    const QByteArray plain = saved(image, "JPG");
+    return plain.left(2) + segments + plain.mid(2);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Probes)
@@ -135,6 +168,9 @@ private slots:
     void pngMetadataNeverReachesTheDecoder();
     void pngStreamKeepsOnlyWhatThePictureNeeds_data();
     void pngStreamKeepsOnlyWhatThePictureNeeds();
+    void jpegMetadataNeverReachesTheDecoder_data();
+    void jpegMetadataNeverReachesTheDecoder();
+    void jpegStreamKeepsOnlyWhatThePictureNeeds();
     void backgroundReadEndsWhenStopped();
     void readThatNeverLooksAtItsStopHoldsNobody();
 
@@ -435,6 +471,69 @@ void PictureLoaderTest::pngStreamKeepsOnlyWhatThePictureNeeds()
     QCOMPARE(device.readAll(), seen);
     // Readers look ahead and go back.
     for (const qint64 at : {qint64(0), seen.size() / 2, qint64(9), seen.size() - 1}) {
+        QVERIFY(device.seek(at));
+        QCOMPARE(device.read(5), seen.mid(at, 5));
+    }
+}
+
+void PictureLoaderTest::jpegMetadataNeverReachesTheDecoder_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("size");
+
+    // The decoder keeps every comment and profile segment it meets, 64 KB each.
+    QTest::newRow("comments") << jpegWith(segment(0xFE, QByteArray(65000, 'c')).repeated(20)) << QSize(8, 4);
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QTest::newRow("colour profile")
+        << jpegWith(segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile)) << QSize(8, 4);
+    QTest::newRow("comments between EXIF segments, the first one turning the picture")
+        << jpegWith(segment(0xFE, "words") + segment(0xE1, exifTurned()) + segment(0xFE, "more")
+                    + segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray(60000, 'x')))
+        << QSize(4, 8);
+}
+
+void PictureLoaderTest::jpegMetadataNeverReachesTheDecoder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, size);
+
+    const QString path = dir_.filePath(QStringLiteral("metadata.jpg"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
+    QVERIFY(picture.has_value());
+    const QImage& image = picture->data()->image;
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.textKeys(), QStringList());
+    QVERIFY(image.colorSpace() != QColorSpace(QColorSpace::AdobeRgb));
+    // Red where the picture starts, whichever way it turned.
+    QVERIFY(qRed(image.pixel(0, 0)) > 200 && qBlue(image.pixel(0, 0)) < 60);
+}
+
+void PictureLoaderTest::jpegStreamKeepsOnlyWhatThePictureNeeds()
+{
+    const QByteArray start("\xFF\xD8", 2);
+    const QByteArray kept = segment(0xE0, "JFIF") + segment(0xEE, "Adobe") + segment(0xE1, exifTurned())
+                            + segment(0xDB, "tables") + segment(0xC2, "frame");
+    const QByteArray left = segment(0xFE, "comment") + segment(0xE2, "ICC_PROFILE") + segment(0xED, "Photoshop");
+    const QByteArray secondExif = segment(0xE1, exifTurned());
+    // Coded data holds stuffed zeros, restarts and fill bytes, and a comment may follow it.
+    const QByteArray scan = segment(0xDA, "scan") + QByteArray("\x12\xFF\x00\x34\xFF\xD0\x56\xFF", 8);
+    const QByteArray end("\xFF\xD9trailing \xFF\xFE\x00\x04", 16);
+    const QByteArray file = start + left + kept + left + secondExif + scan + left + scan + end;
+    const QByteArray seen = start + kept + scan + scan + end;
+
+    QByteArray bytes = file;
+    QBuffer source(&bytes);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QVERIFY(platform::JpegDisplayMarkers::isJpeg(source));
+    platform::JpegDisplayMarkers device(source);
+    QCOMPARE(device.size(), seen.size());
+    QCOMPARE(device.readAll(), seen);
+    for (const qint64 at : {qint64(0), seen.size() / 2, qint64(3), seen.size() - 1}) {
         QVERIFY(device.seek(at));
         QCOMPARE(device.read(5), seen.mid(at, 5));
     }
