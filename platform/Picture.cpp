@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -72,10 +74,25 @@ std::optional<Picture> readPictureFile(const std::string& path, const std::atomi
 }
 
 // The background read not yet taken, and those stopped: their threads end
-// soon after, and are waited for when the program ends.
+// soon after, and are waited for a moment when the program ends.
 struct BackgroundReads {
     std::unique_ptr<PictureLoadThread> pending;
     std::vector<std::unique_ptr<PictureLoadThread>> stopped;
+
+    ~BackgroundReads()
+    {
+        if (pending)
+            stop(std::move(pending));
+        bool busy = false;
+        for (const auto& read : stopped)
+            busy = !read->end(PictureReadEndingGrace) || busy;
+        // A decoder still busy would run on while the toolkit's own statics go
+        // after this: the run, already ending, ends here, as every run ends.
+        if (busy) {
+            std::fflush(nullptr);
+            std::_Exit(EXIT_SUCCESS);
+        }
+    }
 
     void stop(std::unique_ptr<PictureLoadThread> read)
     {

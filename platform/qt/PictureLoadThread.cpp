@@ -1,13 +1,6 @@
 #include "platform/qt/PictureLoadThread.h"
 
-#include <chrono>
-
 namespace platform {
-
-namespace {
-// Far below what a person notices between a key and the screen coming back.
-constexpr std::chrono::milliseconds EndingGrace{20};
-}
 
 PictureLoadThread::PictureLoadThread(std::string path, Read read) : state_(std::make_shared<State>())
 {
@@ -23,14 +16,21 @@ PictureLoadThread::PictureLoadThread(std::string path, Read read) : state_(std::
 
 PictureLoadThread::~PictureLoadThread()
 {
+    if (thread_.joinable() && !end(PictureReadEndingGrace))
+        thread_.detach();
+}
+
+bool PictureLoadThread::end(std::chrono::milliseconds grace)
+{
     stop();
+    if (!thread_.joinable())
+        return true;
     std::unique_lock lock(state_->mutex);
-    const bool ended = state_->ended.wait_for(lock, EndingGrace, [this] { return done(); });
+    const bool ended = state_->ended.wait_for(lock, grace, [this] { return done(); });
     lock.unlock();
     if (ended)
         thread_.join();
-    else
-        thread_.detach();
+    return ended;
 }
 
 std::optional<Picture> PictureLoadThread::take()

@@ -3,6 +3,7 @@
 #include "platform/Picture.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ namespace platform {
 // the file. Going away, the owner waits a moment for the read to end, never
 // longer: a decoder busy between two looks at the file keeps its thread, not
 // the program, and what it reads into goes when it ends.
+inline constexpr std::chrono::milliseconds PictureReadEndingGrace{20};
 class PictureLoadThread {
 public:
     using Read = std::function<std::optional<Picture>(const std::string& path, const std::atomic<bool>& stop)>;
@@ -32,6 +34,8 @@ public:
     // The picture read, when done (nothing before, and nothing for a failed read).
     std::optional<Picture> take();
     void stop() { state_->stop.store(true, std::memory_order_relaxed); }
+    // Stops the read and waits up to `grace` for its thread to end; whether it did.
+    bool end(std::chrono::milliseconds grace);
 
 private:
     // Shared with the thread, which may outlive its owner.
