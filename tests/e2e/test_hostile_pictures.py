@@ -17,11 +17,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import SPLASH, SPLASH_SECONDS, Run, XServer, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
-SPLASH = (73, 101, 448, 282)  # 1095, 1515, 6720, 4230 twips at 15 twips a pixel
-SPLASH_SECONDS = 7.2
 # A loaded machine runs the splash's ticks late; the pictures take 20 s and more to read.
 LATE = 8
 # A person's "at once", with room for a loaded machine.
