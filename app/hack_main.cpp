@@ -35,7 +35,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    platform::TerminationSignals::install();
+    // The host owns the screen, the pointer and the input: nothing to put back, so a
+    // request to end is met at once, whatever the run is busy with.
+    platform::TerminationSignals::installEndingAtOnce();
     std::string command;
     for (const std::string& argument : arguments)
         command += (command.empty() ? "" : " ") + argument;
@@ -66,6 +68,5 @@ int main(int argc, char** argv)
     vortisk::Globals globals;
     vortisk::HackForm form(globals, options);
     form.ShowIn(*host);
-    platform::TerminationSignals::watch([&program] { program.end(); });
     return program.exec();
 }

@@ -23,7 +23,21 @@ void onSignal(int)
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+void endAtOnce(int)
+{
+    ::_exit(0);
+}
+
 } // namespace
+
+void TerminationSignals::installEndingAtOnce()
+{
+    struct sigaction action {};
+    action.sa_handler = endAtOnce;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
 
 void TerminationSignals::install()
 {

@@ -120,17 +120,44 @@ def case(name):
         server.close()
 
 
+def hack_case():
+    """vortisk-hack in a window of its own, told to end while it reads the slow JPEG."""
+    server = XServer(WIDTH, HEIGHT)
+    config = tempfile.mkdtemp(prefix="vortisk-e2e-")
+    picture = os.path.join(config, "picture")
+    slow_jpeg(picture)
+    run = Run(server, ["-window", "-file", picture, "-speed", "30000"], config_home=config,
+              program=os.environ["VORTISK_HACK"])
+    run.own_dirs.append(config)
+    try:
+        time.sleep(1.5)
+        result = {"reading": run.running()}
+        asked = time.monotonic()
+        run.process.send_signal(signal.SIGTERM)
+        result["code"] = run.wait(30)
+        result["ended at once"] = time.monotonic() - asked < AT_ONCE
+        return result
+    finally:
+        run.close()
+        server.close()
+
+
 class HostilePicturesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with ThreadPoolExecutor(len(CASES)) as pool:
+        with ThreadPoolExecutor(len(CASES) + 1) as pool:
+            hack = pool.submit(hack_case)
             cls.results = dict(zip(CASES, pool.map(case, CASES)))
+            cls.hack = hack.result()
 
     def check(self, name, **seen):
         self.assertEqual(self.results[name], {"splash": True, "code": 0, "ended at once": True, **seen})
 
     def test_inflating_png_is_shown_after_the_splash_and_a_key_ends_the_run_at_once(self):
         self.check("inflating PNG, key", **{"shown in time": True})
+
+    def test_hack_reading_a_slow_picture_ends_at_once_when_told(self):
+        self.assertEqual(self.hack, {"reading": True, "code": 0, "ended at once": True})
 
     def test_inflating_png_holds_no_termination_request(self):
         self.check("inflating PNG, SIGTERM as the saver window loads")
