@@ -295,6 +295,7 @@ class ClosedStreamsTest(unittest.TestCase):
                     run.close()
                 self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
 
+    @unittest.skipUnless(shutil.which("xautolock"), "no xautolock on this release (Debian 13 has none)")
     def test_xautolock_locknow_starts_the_saver(self):
         # The README's recipe, as the user's session runs it; xautolock runs as root too.
         env = {**os.environ, "DISPLAY": self.server.name, "TMPDIR": self.tmp, "XDG_CONFIG_HOME": self.tmp}
