@@ -3,14 +3,21 @@
 #include "platform/Volume.h"
 #include "platform/files/FolderListing.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// By the folder's bytes, which need not be UTF-8.
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 // The folder each drive other than the current one had when the program left it.
 std::map<std::string, std::string>& driveFolders()
@@ -37,7 +44,7 @@ std::string CurDir(std::string_view drive)
     if (current && current->root == volume->root)
         return working;
     const auto remembered = driveFolders().find(volume->root);
-    if (remembered != driveFolders().end() && QFileInfo(QString::fromStdString(remembered->second)).isDir())
+    if (remembered != driveFolders().end() && isFolder(remembered->second))
         return remembered->second;
     return volume->root;
 }
@@ -51,7 +58,7 @@ bool ChDrive(std::string_view drive)
     const auto current = volumeFor(working);
     if (current && current->root == volume->root)
         return true;
-    if (!QDir::setCurrent(QString::fromStdString(CurDir(volume->root))))
+    if (::chdir(CurDir(volume->root).c_str()) != 0)
         return false;
     if (current)
         driveFolders()[current->root] = working;

@@ -16,8 +16,15 @@ namespace {
 
 QString entryName(const std::string& folder)
 {
-    const QDir dir(toQString(folder));
-    return dir.isRoot() ? QDir::toNativeSeparators(dir.absolutePath()) : dir.dirName();
+    if (folder == "/")
+        return QDir::toNativeSeparators(QDir::rootPath());
+    return shownFileName(std::string_view(folder).substr(folder.rfind('/') + 1));
+}
+
+// The entry keeps the folder's bytes, which its shown name may have lost.
+QByteArray folderData(const std::string& folder)
+{
+    return QByteArray(folder.data(), static_cast<qsizetype>(folder.size()));
 }
 
 std::string childPath(const std::string& folder, const std::string& name)
@@ -44,7 +51,7 @@ QWidget* DirListBox::createWidget(QWidget* parent)
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setExpandsOnDoubleClick(false);
     QObject::connect(tree, &QTreeWidget::itemActivated, tree, [this](QTreeWidgetItem* item) {
-        entryOpened(item->data(0, Qt::UserRole).toString().toStdString());
+        entryOpened(item->data(0, Qt::UserRole).toByteArray().toStdString());
     });
     new ShowWatcher(tree, [this] {
         if (viewStale_)
@@ -90,7 +97,7 @@ void DirListBox::fillView()
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         item->setText(0, entryName(folder));
         item->setIcon(0, open);
-        item->setData(0, Qt::UserRole, toQString(folder));
+        item->setData(0, Qt::UserRole, folderData(folder));
         parent = item;
     }
     QList<QTreeWidgetItem*> children;
@@ -99,7 +106,7 @@ void DirListBox::fillView()
         auto* item = new QTreeWidgetItem;
         item->setText(0, entryName(folder));
         item->setIcon(0, closed);
-        item->setData(0, Qt::UserRole, toQString(folder));
+        item->setData(0, Qt::UserRole, folderData(folder));
         children.append(item);
     }
     parent->addChildren(children);

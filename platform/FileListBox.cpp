@@ -3,7 +3,6 @@
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
 #include "platform/qt/FileListView.h"
-#include "platform/qt/QtConversions.h"
 #include "platform/qt/ShowWatcher.h"
 
 #include <QStringListModel>
@@ -71,7 +70,7 @@ void FileListBox::fillView()
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(names_.size()));
     for (const std::string& name : names_)
-        entries.append(toQString(name));
+        entries.append(shownFileName(name));
     filling_ = true;
     view->setUpdatesEnabled(false);
     static_cast<QStringListModel*>(view->model())->setStringList(entries);

@@ -68,7 +68,7 @@ std::optional<Picture> readPictureFile(const std::string& path, const std::atomi
 {
     // A name the user gave may point at a pipe or a device: only a regular file is read.
     QFile file;
-    if (openRegularFile(toQString(path), file) != RegularFileStatus::Opened)
+    if (openRegularFile(path, file) != RegularFileStatus::Opened)
         return std::nullopt;
     return readPicture(file, stop);
 }

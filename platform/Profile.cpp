@@ -31,7 +31,7 @@ constexpr std::int64_t MaxProfileBytes = 16 * 1024 * 1024;
 
 // A missing file is an empty one; a file that exists but cannot be read (not a
 // regular file, too large, no access) must not be replaced, or its contents would be lost.
-std::optional<std::string> readFile(const QString& path, std::string* error)
+std::optional<std::string> readFile(const std::string& path, std::string* error)
 {
     RegularFileBytes file = readRegularFile(path, MaxProfileBytes);
     if (file.status == RegularFileStatus::Missing)
@@ -63,7 +63,7 @@ bool writeProfileFile(const QString& path, const std::string& bytes, std::string
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string_view fileName)
 {
-    const auto bytes = readFile(toQString(profilePath(fileName)), nullptr);
+    const auto bytes = readFile(profilePath(fileName), nullptr);
     if (!bytes)
         return std::string(defaultValue);
     const ProfileText text(ProfileEncoding(*bytes).text());
@@ -89,8 +89,8 @@ bool WritePrivateProfileStrings(std::string_view section,
     if (entries.empty())
         return true;
 
-    const QString path = toQString(profilePath(fileName));
-    if (path.isEmpty()) {
+    const std::string path = profilePath(fileName);
+    if (path.empty()) {
         report(error, QStringLiteral("There is no home folder: HOME is not set, and the password database has none"));
         return false;
     }
@@ -107,7 +107,7 @@ bool WritePrivateProfileStrings(std::string_view section,
         report(error, reason);
         return false;
     }
-    return writeProfileFile(path, *bytes, error);
+    return writeProfileFile(toQString(path), *bytes, error);
 }
 
 std::string profilePath(std::string_view fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,11 @@
 namespace platform {
 
 class FilePattern;
+
+// Names and paths here are bytes, as the system holds them; they need not be
+// UTF-8. The lists show a name as its UTF-8 text, each byte that is not part
+// of it as the replacement character, as the desktop's file managers do.
+QString shownFileName(std::string_view name);
 
 // The program's working folder, however deep: the system's path limit does not
 // cut it off (a folder that deep can still be shown, if not opened by its path).

@@ -1,15 +1,10 @@
 #include "platform/files/RegularFile.h"
 
-#include <QFileInfo>
-#include <QtGlobal>
-
-#if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace platform {
 
@@ -21,19 +16,30 @@ void tell(QString* reason, const QString& text)
         *reason = text;
 }
 
+// For messages only: bytes that are not UTF-8 show as the replacement character.
+QString shownName(const std::string& path)
+{
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
 } // namespace
 
-RegularFileStatus openRegularFile(const QString& path, QFile& file, QString* reason)
+RegularFileStatus openRegularFile(const std::string& path, QFile& file, QString* reason)
 {
-    if (path.isEmpty()) {
+    if (path.empty()) {
         tell(reason, QStringLiteral("The file name is empty"));
         return RegularFileStatus::Missing;
     }
-#if defined(Q_OS_UNIX)
-    // Opening a pipe for reading waits for a writer unless it is non-blocking;
-    // the type is then checked on what was opened, so nothing can swap it in between.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // No name holds a zero byte; the system would read only up to it.
+    if (path.find('\0') != std::string::npos) {
+        tell(reason, QStringLiteral("The file name holds a zero byte"));
+        return RegularFileStatus::Missing;
+    }
+    // Opened by its bytes: a name that is not UTF-8 would not survive a trip
+    // through the toolkit's text. Opening a pipe for reading waits for a writer
+    // unless it is non-blocking; the type is then checked on what was opened, so
+    // nothing can swap it in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         tell(reason, QString::fromLocal8Bit(std::strerror(error)));
@@ -42,7 +48,7 @@ RegularFileStatus openRegularFile(const QString& path, QFile& file, QString* rea
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        tell(reason, QStringLiteral("%1 is not a regular file").arg(path));
+        tell(reason, QStringLiteral("%1 is not a regular file").arg(shownName(path)));
         return RegularFileStatus::Refused;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -51,24 +57,9 @@ RegularFileStatus openRegularFile(const QString& path, QFile& file, QString* rea
         return RegularFileStatus::Refused;
     }
     return RegularFileStatus::Opened;
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return RegularFileStatus::Missing;
-    if (!info.isFile()) {
-        tell(reason, QStringLiteral("%1 is not a regular file").arg(path));
-        return RegularFileStatus::Refused;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell(reason, file.errorString());
-        return RegularFileStatus::Refused;
-    }
-    return RegularFileStatus::Opened;
-#endif
 }
 
-RegularFileBytes readRegularFile(const QString& path, std::int64_t maxBytes)
+RegularFileBytes readRegularFile(const std::string& path, std::int64_t maxBytes)
 {
     RegularFileBytes result;
     QFile file;
@@ -77,7 +68,7 @@ RegularFileBytes readRegularFile(const QString& path, std::int64_t maxBytes)
         return result;
     if (file.size() > maxBytes) {
         result.status = RegularFileStatus::Refused;
-        result.reason = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        result.reason = QStringLiteral("%1 is larger than %2 bytes").arg(shownName(path)).arg(maxBytes);
         return result;
     }
     // Read no more than the limit allows, even if the file grows meanwhile.
@@ -96,7 +87,7 @@ RegularFileBytes readRegularFile(const QString& path, std::int64_t maxBytes)
         bytes.append(chunk, static_cast<qsizetype>(got));
         if (bytes.size() > maxBytes) {
             result.status = RegularFileStatus::Refused;
-            result.reason = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+            result.reason = QStringLiteral("%1 is larger than %2 bytes").arg(shownName(path)).arg(maxBytes);
             return result;
         }
     }

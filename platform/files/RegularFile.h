@@ -14,8 +14,9 @@ namespace platform {
 // a byte is read, so a name that points at one cannot hang the program.
 enum class RegularFileStatus { Opened, Missing, Refused };
 
-// Opens `file` (not yet open) on `path`. *reason (if given) says why it was refused.
-RegularFileStatus openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
+// Opens `file` (not yet open) on `path`, the file's name as the system holds it:
+// bytes, which need not be UTF-8. *reason (if given) says why it was refused.
+RegularFileStatus openRegularFile(const std::string& path, QFile& file, QString* reason = nullptr);
 
 // The whole file, when it is a regular file of at most maxBytes; nothing when it
 // is missing or cannot be taken (status and reason say which).
@@ -24,6 +25,6 @@ struct RegularFileBytes {
     std::string bytes;
     QString reason;
 };
-RegularFileBytes readRegularFile(const QString& path, std::int64_t maxBytes);
+RegularFileBytes readRegularFile(const std::string& path, std::int64_t maxBytes);
 
 } // namespace platform

@@ -21,6 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every control of the dialog by its design name; containers before what they hold.
@@ -100,6 +104,8 @@ private:
     QString drive(const QString& relative = QString()) const;
     QString settingsPath() const { return config_->filePath(QStringLiteral("vortisk.ini")); }
     QByteArray settingsBytes() const;
+    std::string latin1Folder() const { return drive().toStdString() + "/\xc9t\xe9"; }
+    std::string latin1Picture() const { return latin1Folder() + "/Cam\xe9lia.bmp"; }
     void writeSettings(const QByteArray& content) const;
 
     std::unique_ptr<support::Workspace> workspace_;
@@ -144,6 +150,12 @@ void TestForm5::init()
     for (const char* name : {"SUN.BMP", "PICS/SUN.BMP", "PICS/MOON.BMP", "A/B/X.BMP", "My Pics ä;=/Sönne;=1.bmp"})
         workspace_->makeFile(drive(QString::fromUtf8(name)), "BM");
 
+    // A folder and a file as a system that wrote Latin-1 named them: bytes that are not UTF-8.
+    QCOMPARE(::mkdir(latin1Folder().c_str(), 0755), 0);
+    const int fd = ::open(latin1Picture().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, "BM", 2) == 2);
+    ::close(fd);
+
     workspace_->enter(work());
     // Two drives: the system's root, and a stick that the tests own.
     workspace_->setDrives({{"/", ""}, {drive().toStdString(), "STICK"}});
@@ -151,6 +163,9 @@ void TestForm5::init()
 
 void TestForm5::cleanup()
 {
+    // The toolkit cannot remove what it cannot name.
+    ::unlink(latin1Picture().c_str());
+    ::rmdir(latin1Folder().c_str());
     config_.reset();
     workspace_.reset();
 }
@@ -625,29 +640,32 @@ void TestForm5::clickComposesThePath()
 
 void TestForm5::pathIsSavedAndReadBackWhole_data()
 {
-    QTest::addColumn<QString>("relative");
-    QTest::newRow("plain") << "PICS/SUN.BMP";
-    QTest::newRow("blanks, letters, ; and =") << "My Pics ä;=/Sönne;=1.bmp";
+    QTest::addColumn<QByteArray>("relative");
+    QTest::newRow("plain") << QByteArray("PICS/SUN.BMP");
+    QTest::newRow("blanks, letters, ; and =") << QByteArray("My Pics ä;=/Sönne;=1.bmp");
+    QTest::newRow("names not UTF-8") << QByteArray("\xc9t\xe9/Cam\xe9lia.bmp");
 }
 
 void TestForm5::pathIsSavedAndReadBackWhole()
 {
-    QFETCH(QString, relative);
-    const QString path = drive(relative);
+    QFETCH(QByteArray, relative);
+    const std::string path = drive().toStdString() + "/" + relative.toStdString();
+    const std::string folder = path.substr(0, path.rfind('/'));
     {
         DialogRun run;
         press(run.form.Command3);
-        QVERIFY(run.form.Dir1.setPath(QFileInfo(path).absolutePath().toStdString()));
-        QVERIFY(clickEntry(viewOf(run.form.File1), QFileInfo(path).fileName()));
+        QVERIFY(run.form.Dir1.setPath(folder));
+        // The list shows what it can of the name; the path keeps its bytes.
+        QVERIFY(clickEntry(viewOf(run.form.File1), QString::fromStdString(path.substr(folder.size() + 1))));
         press(run.form.Command4);
         QVERIFY(run.program.ended());
     }
-    QCOMPARE(QString::fromStdString(platform::GetPrivateProfileString("screensaver.vortisk", "file", "", "vortisk.ini")),
-             path);
+    QCOMPARE(platform::GetPrivateProfileString("screensaver.vortisk", "file", "", "vortisk.ini"), path);
     QDir::setCurrent(work());
     DialogRun again;
-    QCOMPARE(QString::fromStdString(again.form.Text1.text()), path);
-    QCOMPARE(QString::fromStdString(again.form.Dir1.path()), QFileInfo(path).absolutePath());
+    QCOMPARE(again.form.Text1.text(), path);
+    QCOMPARE(again.form.Dir1.path(), folder);
+    QCOMPARE(again.form.File1.path(), folder);
 }
 
 void TestForm5::doubleClickKeepsTheChoiceInView()
