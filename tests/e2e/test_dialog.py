@@ -163,6 +163,22 @@ class DialogTest(unittest.TestCase):
         finally:
             run.close()
 
+    def test_picture_named_by_bytes_not_utf8_is_listed_and_saved_as_named(self):
+        # "Camélia.bmp" as a system that wrote Latin-1 named it.
+        name = os.path.join(os.fsencode(self.pictures), b"Cam\xe9lia.bmp")
+        shutil.copy(os.path.join(RESOURCES, "flower.bmp"), name)
+        run = self.open_dialog()
+        try:
+            self.press("alt+r", FOLDER_LIST, FOLDER_LIST_FACE)
+            # Through the folder and drive lists to the files, Aster.bmp current: Down chooses Camélia.bmp.
+            self.key("Tab", "Tab", "Tab", "Down")
+            self.key("alt+o")
+            self.assertEqual(run.wait(10), 0)
+            self.assertEqual(self.settings(run), b"[Screensaver.vortisk]\nFile=%s\ntype=Expand&ing\nSpeed= 20\n"
+                                                 b"Extent= 4\n" % name)
+        finally:
+            run.close()
+
     def extent_message_gives_the_keyboard_back(self):
         run = self.open_dialog()
         try:

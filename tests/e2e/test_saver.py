@@ -20,13 +20,14 @@ HOME = ((WIDTH - PICTURE[0]) // 2, (HEIGHT - PICTURE[1]) // 2, *PICTURE)
 class Saver:
     """One saver run on a server of its own, with the green picture in its settings."""
 
-    def __init__(self, settings, pointer=(100, 100)):
+    def __init__(self, settings, pointer=(100, 100), name=b"green.bmp"):
+        """name: the picture file's name, bytes as the system holds them."""
         self.server = XServer(WIDTH, HEIGHT)
         self.config = tempfile.mkdtemp(prefix="vortisk-e2e-")
-        picture = os.path.join(self.config, "green.bmp")
+        picture = os.path.join(os.fsencode(self.config), name)
         one_colour_bitmap(picture, *PICTURE)
-        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(settings)))
+        with open(os.path.join(self.config, "vortisk.ini"), "wb") as ini:
+            ini.write(b"[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(settings).encode()))
         # The pointer waits away from the picture.
         self.server.xdotool("mousemove", *map(str, pointer))
         self.run = Run(self.server, ["/s"], config_home=self.config)
@@ -106,6 +107,15 @@ def saver_case(name):
         finally:
             saver.close()
 
+    if name == "name not UTF-8":
+        # A name from a system that wrote Latin-1: "Camélia.bmp".
+        saver = Saver(["speed=1500"], name=b"Cam\xe9lia.bmp")
+        try:
+            wait_until(lambda: picture_box(saver.server) is not None, SPLASH_AND_MARGIN, step=0.02)
+            return {"home": picture_box(saver.server)}
+        finally:
+            saver.close()
+
     saver = Saver([])
     try:
         saver.wait_for_picture()
@@ -137,7 +147,8 @@ def saver_case(name):
         raise
 
 
-CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel", "nudges at the hand-over")
+CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel", "nudges at the hand-over",
+         "name not UTF-8")
 
 
 class SaverTest(unittest.TestCase):
@@ -183,6 +194,9 @@ class SaverTest(unittest.TestCase):
         # Drawn from the growing frame's top-left corner: up and to the left.
         self.assertLess(x, HOME[0])
         self.assertLess(y, HOME[1])
+
+    def test_picture_named_by_bytes_not_utf8_is_shown(self):
+        self.assertEqual(self.results["name not UTF-8"]["home"], HOME)
 
     def test_key_click_and_movement_end_with_the_pointer_back(self):
         for name in ("key", "click", "three pixels"):
