@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::puts(vortisk::HackVersionText);
+        std::puts(vortisk::HackVersionText().c_str());
         return 0;
     }
 

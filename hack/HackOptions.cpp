@@ -1,5 +1,6 @@
 #include "hack/HackOptions.h"
 
+#include "platform/Program.h"
 #include "settings/DecimalNumber.h"
 #include "settings/NumericValue.h"
 #include "settings/Rounding.h"
@@ -172,6 +173,11 @@ std::string HackUsage()
            "  -help                  this text\n"
            "  -version               the version\n"
            "Options may start with one dash or two.\n";
+}
+
+std::string HackVersionText()
+{
+    return std::string("vortisk-hack ") + platform::Program::VersionText;
 }
 
 } // namespace vortisk

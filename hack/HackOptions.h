@@ -40,7 +40,8 @@ std::optional<std::uint32_t> WindowIdFromText(std::string_view text);
 HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::uint32_t> environmentWindow,
                                  std::uint32_t* windowId);
 
-inline constexpr const char* HackVersionText = "vortisk-hack 1.02";
+// What -version prints, without the line break.
+std::string HackVersionText();
 // The usage text, ending in a line break.
 std::string HackUsage();
 

@@ -106,7 +106,7 @@ void Program::ensureGui(bool holdsScreen)
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(Name));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.02"));
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(VersionText));
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vortisk/vortisk.ico")));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Version.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,9 +21,10 @@ class ScreenOwnership;
 // the pointer counter and its lifetime. Exactly one exists at a time.
 class Program {
 public:
-    static constexpr std::int16_t Major = 1;
-    static constexpr std::int16_t Minor = 2;
-    static constexpr std::int16_t Revision = 0;
+    static constexpr std::int16_t Major = version::Major;
+    static constexpr std::int16_t Minor = version::Minor;
+    static constexpr std::int16_t Revision = version::Revision;
+    static constexpr const char* VersionText = version::Text;
     static constexpr const char* Title = "SCRNSAVE :vortisk";
     static constexpr const char* Name = "VORTISK";
 
