@@ -7,6 +7,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SpeedEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,6 +61,109 @@ std::optional<std::uint32_t> WindowIdFromText(std::string_view text)
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+using Group = HackOption::Group;
+using Target = HackOptions::Target;
+
+std::string setTarget(HackOptions& options, Target target)
+{
+    options.target = target;
+    return {};
+}
+
+const HackOption Table[] = {
+    {"window-id", "ID", "the window with this id (hexadecimal 0x... or decimal)", Group::Target, false,
+     [](HackOptions& options, const std::string& value) -> std::string {
+         const auto id = WindowIdFromText(value);
+         if (!id)
+             return "-window-id needs a window id, not \"" + value + "\"";
+         options.windowId = *id;
+         return setTarget(options, Target::WindowId);
+     }},
+    {"root", "", "the root window", Group::Target, true,
+     [](HackOptions& options, const std::string&) { return setTarget(options, Target::Root); }},
+    {"window", "", "a window of its own", Group::Target, false,
+     [](HackOptions& options, const std::string&) { return setTarget(options, Target::OwnWindow); }},
+    {"speed", "MS", "milliseconds between two steps (greater is slower)", Group::Setting, true,
+     [](HackOptions& options, const std::string& value) -> std::string {
+         // Read as the settings dialog reads a typed speed: any number, to the nearest whole one.
+         if (!SpeedFromEntry(value))
+             return "-speed needs milliseconds from -32768 to 32767, not \"" + value + "\"";
+         options.speed = std::string(WithoutBlanksAround(value));
+         return {};
+     }},
+    {"extent", "X", "how far the picture's height grows, as a factor", Group::Setting, true,
+     [](HackOptions& options, const std::string& value) -> std::string {
+         // Blanks around it are the extent box's too; letters after the number are not taken here.
+         const std::string_view typed = WithoutBlanksAround(value);
+         const double number = IsDecimalNumber(typed) ? NumericValue(typed) : NAN;
+         if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+             return "-extent needs a number, not \"" + value + "\"";
+         options.extent = std::string(typed);
+         return {};
+     }},
+    {"file", "PATH", "the picture to show (empty: the built-in one)", Group::Setting, true,
+     [](HackOptions& options, const std::string& value) -> std::string {
+         options.file = value;
+         return {};
+     }},
+    {"mode", "expanding|moving", "scale the picture, or move it at its natural size", Group::Setting, true,
+     [](HackOptions& options, const std::string& value) -> std::string {
+         if (value == "expanding")
+             options.type = std::string(TypeExpanding);
+         else if (value == "moving")
+             options.type = std::string(TypeMoving);
+         else
+             return "-mode is expanding or moving, not \"" + value + "\"";
+         return {};
+     }},
+    {"help", "", "this text", Group::Program, false,
+     [](HackOptions& options, const std::string&) -> std::string {
+         options.help = true;
+         return {};
+     }},
+    {"h", "", "", Group::Program, false,
+     [](HackOptions& options, const std::string&) -> std::string {
+         options.help = true;
+         return {};
+     }},
+    {"version", "", "the version", Group::Program, false,
+     [](HackOptions& options, const std::string&) -> std::string {
+         options.version = true;
+         return {};
+     }},
+};
+
+const HackOption* findOption(std::string_view name)
+{
+    for (const HackOption& option : Table) {
+        if (option.name == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+std::string_view groupHeading(Group group)
+{
+    switch (group) {
+    case Group::Target:
+        return "Where to draw (default: the window in XSCREENSAVER_WINDOW, else a window of its own):\n";
+    case Group::Setting:
+        return "Settings for this run (otherwise those of vortisk.ini):\n";
+    case Group::Program:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::span<const HackOption> HackOptionTable()
+{
+    return Table;
+}
+
 HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
 {
     HackOptions options;
@@ -78,8 +182,8 @@ HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
             attached = std::string(name.substr(equals + 1));
             name = name.substr(0, equals);
         }
-        const bool takesValue = name == "window-id" || name == "speed" || name == "extent" || name == "file"
-            || name == "mode";
+        const HackOption* option = findOption(name);
+        const bool takesValue = option && !option->valueName.empty();
         if (!takesValue && attached)
             return fail("option -" + std::string(name) + " takes no value");
         std::string value;
@@ -92,45 +196,10 @@ HackOptions ParseHackOptions(const std::vector<std::string>& arguments)
                 return fail("option -" + std::string(name) + " needs a value");
             }
         }
-
-        if (name == "help" || name == "h") {
-            options.help = true;
-        } else if (name == "version") {
-            options.version = true;
-        } else if (name == "window") {
-            options.target = HackOptions::Target::OwnWindow;
-        } else if (name == "root") {
-            options.target = HackOptions::Target::Root;
-        } else if (name == "window-id") {
-            const auto id = WindowIdFromText(value);
-            if (!id)
-                return fail("-window-id needs a window id, not \"" + value + "\"");
-            options.target = HackOptions::Target::WindowId;
-            options.windowId = *id;
-        } else if (name == "speed") {
-            // Read as the settings dialog reads a typed speed: any number, to the nearest whole one.
-            if (!SpeedFromEntry(value))
-                return fail("-speed needs milliseconds from -32768 to 32767, not \"" + value + "\"");
-            options.speed = std::string(WithoutBlanksAround(value));
-        } else if (name == "extent") {
-            // Blanks around it are the extent box's too; letters after the number are not taken here.
-            const std::string_view typed = WithoutBlanksAround(value);
-            const double number = IsDecimalNumber(typed) ? NumericValue(typed) : NAN;
-            if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
-                return fail("-extent needs a number, not \"" + value + "\"");
-            options.extent = std::string(typed);
-        } else if (name == "file") {
-            options.file = value;
-        } else if (name == "mode") {
-            if (value == "expanding")
-                options.type = std::string(TypeExpanding);
-            else if (value == "moving")
-                options.type = std::string(TypeMoving);
-            else
-                return fail("-mode is expanding or moving, not \"" + value + "\"");
-        } else {
+        if (!option)
             return fail("unknown option \"" + argument + "\"");
-        }
+        if (std::string problem = option->take(options, value); !problem.empty())
+            return fail(std::move(problem));
     }
     return options;
 }
@@ -156,23 +225,25 @@ HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::
 
 std::string HackUsage()
 {
-    return "Usage: vortisk-hack [options]\n"
-           "Draws Vortisk's zooming picture for a screen-saver host.\n"
-           "\n"
-           "Where to draw (default: the window in XSCREENSAVER_WINDOW, else a window of its own):\n"
-           "  -window-id ID          the window with this id (hexadecimal 0x... or decimal)\n"
-           "  -root                  the root window\n"
-           "  -window                a window of its own\n"
-           "\n"
-           "Settings for this run (otherwise those of vortisk.ini):\n"
-           "  -speed MS              milliseconds between two steps (greater is slower)\n"
-           "  -extent X              how far the picture's height grows, as a factor\n"
-           "  -file PATH             the picture to show (empty: the built-in one)\n"
-           "  -mode expanding|moving scale the picture, or move it at its natural size\n"
-           "\n"
-           "  -help                  this text\n"
-           "  -version               the version\n"
-           "Options may start with one dash or two.\n";
+    constexpr std::size_t Column = 23; // where the help texts begin, after two blanks
+    std::string usage = "Usage: vortisk-hack [options]\n"
+                        "Draws Vortisk's zooming picture for a screen-saver host.\n";
+    std::optional<Group> group;
+    for (const HackOption& option : Table) {
+        if (option.help.empty())
+            continue;
+        if (option.group != group) {
+            group = option.group;
+            usage += "\n";
+            usage += groupHeading(option.group);
+        }
+        std::string left = "-" + std::string(option.name);
+        if (!option.valueName.empty())
+            left += " " + std::string(option.valueName);
+        left.resize(std::max(left.size() + 1, Column), ' ');
+        usage += "  " + left + std::string(option.help) + "\n";
+    }
+    return usage + "Options may start with one dash or two.\n";
 }
 
 std::string HackVersionText()

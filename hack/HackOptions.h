@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,23 @@ struct HackOptions {
     // Empty when the command line was understood; else what was wrong with it.
     std::string error;
 };
+
+// One option of the command line, as xscreensaver's hacks keep theirs: the parser and
+// the usage text are made from HackOptionTable(), and the hosts' settings page
+// (hosts/vortisk-hack.xml.in) may offer only what the table holds.
+struct HackOption {
+    enum class Group { Target, Setting, Program };
+
+    std::string_view name; // without its dash
+    std::string_view valueName; // empty for a switch; choices are written "a|b"
+    std::string_view help; // empty for a second name that the usage leaves out
+    Group group;
+    bool offeredByHosts; // the hosts' settings page sets it
+    // Takes the value into the options; empty, or what is wrong with the value.
+    std::string (*take)(HackOptions& options, const std::string& value);
+};
+
+std::span<const HackOption> HackOptionTable();
 
 // Reads the arguments after the program name. Options take one dash or two;
 // a value follows as the next argument or after "=".

@@ -1,8 +1,11 @@
 #include "hack/HackOptions.h"
 
+#include <QFile>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,15 @@ QString text(const std::optional<std::string>& value)
     return value ? QString::fromStdString(*value) : QStringLiteral("<none>");
 }
 
+const vortisk::HackOption& tableOption(std::string_view name)
+{
+    for (const vortisk::HackOption& option : vortisk::HackOptionTable()) {
+        if (option.name == name)
+            return option;
+    }
+    qFatal("no option -%s in the table", std::string(name).c_str());
+}
+
 } // namespace
 
 class HackOptionsTest : public QObject {
@@ -42,6 +54,7 @@ private slots:
     void target_data();
     void target();
     void usageNamesEveryOption();
+    void hostsOfferTheTable();
 };
 
 void HackOptionsTest::parse_data()
@@ -236,6 +249,70 @@ void HackOptionsTest::usageNamesEveryOption()
     QVERIFY(usage.endsWith(QLatin1Char('\n')));
 }
 
+// The hosts' settings page offers exactly the options the table offers to hosts, every
+// choice of each, and only values the hack takes.
+void HackOptionsTest::hostsOfferTheTable()
+{
+    QFile file(QStringLiteral(HOSTS_XML));
+    QVERIFY2(file.open(QIODevice::ReadOnly), HOSTS_XML);
+    QXmlStreamReader xml(&file);
+    std::vector<QString> lines;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const char* arg : {"arg", "arg-set", "arg-unset"}) {
+            const QString line = attributes.value(QLatin1String(arg)).toString();
+            if (line.isEmpty())
+                continue;
+            // A slider puts its value where "%" stands; a file chooser a path.
+            bool slider = false;
+            for (const char* bound : {"low", "high", "default"}) {
+                if (attributes.hasAttribute(QLatin1String(bound))) {
+                    slider = true;
+                    lines.push_back(QString(line).replace(QLatin1Char('%'), attributes.value(QLatin1String(bound)).toString()));
+                }
+            }
+            if (!slider)
+                lines.push_back(QString(line).replace(QLatin1Char('%'), QLatin1String("/tmp/sun.bmp")));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(!lines.empty());
+
+    std::set<QString> offered;
+    std::set<QString> choicesOffered;
+    for (const QString& line : lines) {
+        const std::vector<std::string> arguments = words(line);
+        const HackOptions options = vortisk::ParseHackOptions(arguments);
+        QVERIFY2(options.error.empty(), qPrintable(line + QLatin1String(": ") + QString::fromStdString(options.error)));
+        // Understood, so every word is an option of the table or the value after one.
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string name = arguments[i].substr(arguments[i].starts_with("--") ? 2 : 1);
+            offered.insert(QString::fromStdString(name));
+            if (!tableOption(name).valueName.empty())
+                choicesOffered.insert(QString::fromStdString(name + " " + arguments[++i]));
+        }
+    }
+
+    std::set<QString> forHosts;
+    std::set<QString> choicesForHosts;
+    for (const vortisk::HackOption& option : vortisk::HackOptionTable()) {
+        if (!option.offeredByHosts)
+            continue;
+        const QString name = QString::fromStdString(std::string(option.name));
+        forHosts.insert(name);
+        const QString value = QString::fromStdString(std::string(option.valueName));
+        if (value.contains(QLatin1Char('|'))) {
+            for (const QString& choice : value.split(QLatin1Char('|')))
+                choicesForHosts.insert(name + QLatin1Char(' ') + choice);
+        }
+    }
+    QCOMPARE(QStringList(offered.begin(), offered.end()).join(QLatin1Char(' ')),
+             QStringList(forHosts.begin(), forHosts.end()).join(QLatin1Char(' ')));
+    for (const QString& choice : choicesForHosts)
+        QVERIFY2(choicesOffered.count(choice), qPrintable(choice));
+}
 
 void HackOptionsTest::blanksAroundNumbers_data()
 {
