@@ -16,6 +16,9 @@ namespace {
 
 constexpr double PositionFactor = 0.05;
 constexpr double SizeFactor = 0.1;
+// Twips the pointer may move on either axis without ending the saver: a hand resting
+// on the mouse, or a jittery one, leaves it running.
+constexpr float MovementThreshold = 30;
 
 // The sign flags of each drift pattern; shrinking undoes the growing drift.
 struct SignPattern {
@@ -236,12 +239,12 @@ void Form1::TestMovement(float X, float Y)
         return;
     }
     const auto dx = static_cast<float>(std::fabs(static_cast<double>(g.LastMouseX) - X));
-    if (dx > 30) {
+    if (dx > MovementThreshold) {
         EndSaver();
         return;
     }
     const auto dy = static_cast<float>(std::fabs(static_cast<double>(g.LastMouseY) - Y));
-    if (dy > 30) {
+    if (dy > MovementThreshold) {
         EndSaver();
         return;
     }
