@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 #include "support/ConfigHome.h"
 #include "support/FileBytes.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/resource.h>
@@ -491,6 +493,7 @@ void TestProfile::failedReplace()
     const QByteArray before = "[Other]\r\nkeep=me\r\n[S]\r\nk=old";
     QString path = iniPath();
     QString kept = path; // what must come through unchanged
+    std::optional<PermissionsEnforced> asUsers;
 
     if (obstacle == QLatin1String("read-only folder")) {
         const QString folder = dir_->filePath(QStringLiteral("locked"));
@@ -500,16 +503,20 @@ void TestProfile::failedReplace()
         writeAll(path, before);
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         restoreMode_ = folder;
+        asUsers.emplace();
+        QVERIFY(asUsers->isValid());
+        // The file itself stays writable: only a new file beside it is refused.
         QFile probe(folder + QStringLiteral("/probe"));
-        if (probe.open(QIODevice::WriteOnly))
-            QSKIP("folder permissions are not enforced for this user (root?); the other rows cover failing replaces");
+        QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder's mode is not enforced");
+        QVERIFY(QFile(path).open(QIODevice::ReadWrite));
     } else if (obstacle == QLatin1String("unreadable file")) {
         writeAll(path, before);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         restoreMode_ = path;
+        asUsers.emplace();
+        QVERIFY(asUsers->isValid());
         QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly))
-            QSKIP("file permissions are not enforced for this user (root?); the other rows cover failing replaces");
+        QVERIFY2(!probe.open(QIODevice::ReadOnly), "the file's mode is not enforced");
     } else if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
         writeAll(path + QStringLiteral("/inside"), before);
@@ -522,6 +529,7 @@ void TestProfile::failedReplace()
     std::string error;
     QVERIFY(!platform::WritePrivateProfileString("S", "k", "new", QFile::encodeName(path).toStdString(), &error));
     QVERIFY(!error.empty());
+    asUsers.reset();
     if (!restoreMode_.isEmpty()) {
         QFile::setPermissions(restoreMode_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         restoreMode_.clear();
