@@ -71,6 +71,7 @@ void HackOptionsTest::parse_data()
 
     const QString none = QStringLiteral("<none>");
     const int unset = int(Target::Unset);
+    // clang-format off
     QTest::newRow("nothing") << "" << unset << 0u << none << none << none << none << false << false;
     QTest::newRow("root, xscreensaver's style") << "-root" << int(Target::Root) << 0u << none << none << none << none
                                                << false << false;
@@ -104,6 +105,7 @@ void HackOptionsTest::parse_data()
     QTest::newRow("help") << "--help" << unset << 0u << none << none << none << none << true << false;
     QTest::newRow("help, one dash") << "-help" << unset << 0u << none << none << none << none << true << false;
     QTest::newRow("version") << "--version" << unset << 0u << none << none << none << none << false << true;
+    // clang-format on
 }
 
 void HackOptionsTest::parse()
@@ -135,6 +137,7 @@ void HackOptionsTest::refused_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("says");
 
+    // clang-format off
     QTest::newRow("unknown option") << "-fps" << "unknown option \"-fps\"";
     QTest::newRow("not an option") << "/s" << "unexpected argument \"/s\"";
     QTest::newRow("a lone dash") << "-" << "unexpected argument \"-\"";
@@ -154,6 +157,7 @@ void HackOptionsTest::refused_data()
     QTest::newRow("window id past 32 bits") << "-window-id 0x100000000" << "-window-id needs a window id";
     QTest::newRow("value on a switch") << "--root=1" << "option -root takes no value";
     QTest::newRow("good, then bad") << "-root -speed 5 -bogus" << "unknown option \"-bogus\"";
+    // clang-format on
 }
 
 void HackOptionsTest::refused()
@@ -216,6 +220,7 @@ void HackOptionsTest::target_data()
     QTest::addColumn<int>("target");
     QTest::addColumn<uint>("windowId");
 
+    // clang-format off
     QTest::newRow("nothing: a window of its own") << "" << "" << int(Target::OwnWindow) << 0u;
     QTest::newRow("host's window") << "" << "0x500" << int(Target::WindowId) << 0x500u;
     QTest::newRow("host's window stands in for the root") << "--root" << "0x500" << int(Target::WindowId) << 0x500u;
@@ -223,6 +228,7 @@ void HackOptionsTest::target_data()
     QTest::newRow("explicit id beats the host's") << "-window-id 0x600" << "0x500" << int(Target::WindowId) << 0x600u;
     QTest::newRow("explicit own window beats the host's") << "-window" << "0x500" << int(Target::OwnWindow) << 0u;
     QTest::newRow("unreadable host window is no host") << "-root" << "nonsense" << int(Target::Root) << 0u;
+    // clang-format on
 }
 
 void HackOptionsTest::target()
@@ -321,10 +327,12 @@ void HackOptionsTest::blanksAroundNumbers_data()
     QTest::addColumn<QString>("taken");
 
     // The dialog's speed and extent boxes take these texts as they stand.
+    // clang-format off
     QTest::newRow("speed with blanks") << "-speed" << " 12 " << "12";
     QTest::newRow("speed with a tab") << "-speed" << "\t7" << "7";
     QTest::newRow("extent with blanks") << "-extent" << " 2 " << "2";
     QTest::newRow("extent with a point and blanks") << "--extent" << "2.5  " << "2.5";
+    // clang-format on
 }
 
 void HackOptionsTest::blanksAroundNumbers()

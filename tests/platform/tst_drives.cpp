@@ -55,6 +55,7 @@ void DrivesTest::patterns_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("matches");
+    // clang-format off
     QTest::newRow("extension, other case") << "*.Bmp" << "SUN.BMP" << true;
     QTest::newRow("extension, lower") << "*.Bmp" << "sun.bmp" << true;
     QTest::newRow("other extension") << "*.Bmp" << "sun.bmp.txt" << false;
@@ -74,6 +75,7 @@ void DrivesTest::patterns_data()
     QTest::newRow("brackets are plain") << "[a].bmp" << "[a].bmp" << true;
     QTest::newRow("brackets no set") << "[a].bmp" << "a.bmp" << false;
     QTest::newRow("empty pattern") << "" << "a.bmp" << false;
+    // clang-format on
 }
 
 void DrivesTest::patterns()
@@ -104,6 +106,7 @@ void DrivesTest::volumeOfAPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("root");
+    // clang-format off
     QTest::newRow("inside a drive") << "@/one/work/x.bmp" << "@/one";
     QTest::newRow("the drive's root") << "@/one" << "@/one";
     QTest::newRow("root with separator") << "@/one/" << "@/one";
@@ -113,6 +116,7 @@ void DrivesTest::volumeOfAPath_data()
     QTest::newRow("system root") << "/usr/share" << "/";
     QTest::newRow("relative path") << "SUN.BMP" << "";
     QTest::newRow("old desktop path") << "C:\\PICS\\SUN.BMP" << "";
+    // clang-format on
 }
 
 void DrivesTest::volumeOfAPath()
@@ -177,12 +181,14 @@ void DrivesTest::cleanFolderPaths_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("clean");
+    // clang-format off
     QTest::newRow("final separator") << "@/one/work/" << "@/one/work";
     QTest::newRow("dot dot") << "@/one/work/../inner" << "@/one/inner";
     QTest::newRow("doubled separators") << "@//one///work" << "@/one/work";
     QTest::newRow("relative") << "sub" << "@/one/work/sub";
     QTest::newRow("empty is the working folder") << "" << "@/one/work";
     QTest::newRow("root") << "/" << "/";
+    // clang-format on
 }
 
 void DrivesTest::cleanFolderPaths()

@@ -253,9 +253,11 @@ void AnimationTest::pictureBeyondPixelRangeComesBack_data()
 {
     QTest::addColumn<QString>("extent");
     QTest::addColumn<QString>("mode");
+    // clang-format off
     QTest::newRow("1E7, moving") << "1E7" << "Mov&ing";
     QTest::newRow("1E7, expanding") << "1E7" << "Expand&ing";
     QTest::newRow("1E30, moving") << "1E30" << "Mov&ing";
+    // clang-format on
 }
 
 // Far past what the toolkit can place the picture is not drawn, while its twips

@@ -66,10 +66,12 @@ void DialogValuesTest::composePath_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
+    // clang-format off
     QTest::newRow("root") << "/" << "SUN.BMP" << "/SUN.BMP";
     QTest::newRow("sub-folder") << "/PICS" << "SUN.BMP" << "/PICS/SUN.BMP";
     QTest::newRow("drive root with separator") << "/media/stick/" << "a.bmp" << "/media/stick/a.bmp";
     QTest::newRow("blanks, letters, ; and =") << "/My Pics ä;=" << "Sönne;=1.bmp" << "/My Pics ä;=/Sönne;=1.bmp";
+    // clang-format on
 }
 
 void DialogValuesTest::composePath()

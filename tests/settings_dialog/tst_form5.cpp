@@ -395,12 +395,14 @@ void TestForm5::accessKeysPressTheirButtons_data()
     QTest::addColumn<QString>("shows");
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<QString>("then");
+    // clang-format off
     QTest::newRow("Alt+P speed panel") << int(Qt::Key_P) << "Frame3" << "Command5" << "Command6";
     QTest::newRow("Alt+S extent panel") << int(Qt::Key_S) << "Frame4" << "Command6" << "Combo2";
     QTest::newRow("Alt+R picture lists") << int(Qt::Key_R) << "File1" << "Command3" << "Dir1";
     QTest::newRow("Alt+I mode") << int(Qt::Key_I) << "Mov&ing" << "Command1" << "Command2";
     QTest::newRow("Alt+X exit") << int(Qt::Key_X) << "ended" << "" << "";
     QTest::newRow("Alt+O save") << int(Qt::Key_O) << "saved" << "" << "";
+    // clang-format on
 }
 
 void TestForm5::accessKeysPressTheirButtons()
@@ -478,6 +480,7 @@ void TestForm5::loadStoredValues_data()
     QTest::addColumn<int>("speed");
     QTest::addColumn<QString>("speedShown");
     QTest::addColumn<QString>("mode");
+    // clang-format off
     QTest::newRow("as saved") << QByteArray("[Screensaver.vortisk]\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n") << 2.5f
                               << "2.5" << 35 << "35" << "Mov&ing";
     QTest::newRow("halves to even, other caption")
@@ -492,6 +495,7 @@ void TestForm5::loadStoredValues_data()
         << "-5" << "Expand&ing";
     QTest::newRow("speed beyond 16 bits") << QByteArray("[screensaver.vortisk]\nSpeed=40000\n") << 4.0f << "4" << 20
                                           << "20" << "Expand&ing";
+    // clang-format on
 }
 
 void TestForm5::loadStoredValues()
@@ -523,6 +527,7 @@ void TestForm5::loadStoredPath_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("current");
     const QStringList working{"a.bmp", "B.BMP", "Zeta.Bmp"};
+    // clang-format off
     QTest::newRow("root of a drive") << "@stick/SUN.BMP" << "@stick" << "@stick [STICK]" << QStringList{"SUN.BMP"}
                                      << "@stick";
     QTest::newRow("sub-folder") << "@stick/PICS/SUN.BMP" << "@stick/PICS" << "@stick [STICK]"
@@ -537,6 +542,7 @@ void TestForm5::loadStoredPath_data()
     QTest::newRow("no separator") << "SUN.BMP" << "@work" << "/" << working << "@work";
     QTest::newRow("old desktop path") << "C:\\PICS\\SUN.BMP" << "@work" << "/" << working << "@work";
     QTest::newRow("the real root") << "/vortisk-test-none.bmp" << "/" << "/" << QStringList{"*"} << "@work";
+    // clang-format on
 }
 
 void TestForm5::loadStoredPath()
@@ -573,6 +579,7 @@ void TestForm5::views_data()
     QTest::addColumn<QString>("buttons");
     QTest::addColumn<QString>("visible");
     QTest::addColumn<QString>("caption");
+    // clang-format off
     QTest::newRow("speed") << "5" << "Frame3" << "Select Pictu&re";
     QTest::newRow("extent") << "6" << "Frame4" << "Select Pictu&re";
     QTest::newRow("picture") << "3" << "Label1 Text1 File1 Dir1 Drive1 Combo1" << "Select Picture";
@@ -583,6 +590,7 @@ void TestForm5::views_data()
     QTest::newRow("chosen, then picture") << "3d3" << "Label1 Text1 File1 Dir1 Drive1 Combo1" << "Select Picture";
     QTest::newRow("chosen") << "3d" << "Label1 Text1" << "Select again";
     QTest::newRow("chosen, then extent") << "3d6" << "Frame4" << "Select again";
+    // clang-format on
 }
 
 void TestForm5::views()
@@ -617,10 +625,12 @@ void TestForm5::clickComposesThePath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
+    // clang-format off
     QTest::newRow("root of a drive") << "" << "SUN.BMP";
     QTest::newRow("sub-folder") << "PICS" << "MOON.BMP";
     QTest::newRow("several levels") << "A/B" << "X.BMP";
     QTest::newRow("blanks, letters, ; and =") << "My Pics ä;=" << "Sönne;=1.bmp";
+    // clang-format on
 }
 
 void TestForm5::clickComposesThePath()
@@ -850,6 +860,7 @@ void TestForm5::extentCheck_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("saved");
+    // clang-format off
     QTest::newRow("1.2") << QByteArray() << "1.2" << "" << QByteArray(" 1.2");
     QTest::newRow("6") << QByteArray() << "6" << "" << QByteArray(" 6");
     QTest::newRow("2.25") << QByteArray() << "2.25" << "" << QByteArray(" 2.25");
@@ -861,6 +872,7 @@ void TestForm5::extentCheck_data()
     QTest::newRow("letters") << QByteArray() << "abc" << "Extent is Too Small" << QByteArray();
     QTest::newRow("stored 2.5, then 7") << QByteArray(" 2.5") << "7" << "Extent is Too much" << QByteArray();
     QTest::newRow("stored 10 kept") << QByteArray("10") << "10" << "Extent is Too much" << QByteArray();
+    // clang-format on
 }
 
 void TestForm5::extentCheck()
