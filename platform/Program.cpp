@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/PointerHiding.h"
+#include "platform/x11/ScreenHoldCheck.h"
 #include "platform/x11/ScreenOwnership.h"
 
 #include <QApplication>

@@ -1,36 +1,17 @@
 #include "platform/x11/DisplayCheck.h"
 
 #include "platform/wayland/WaylandSocket.h"
+#include "platform/x11/ScreenHoldCheck.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <cstdlib>
-#include <string_view>
-
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#endif
+#include <string_view>
 
 namespace platform::x11 {
 
 namespace {
 
-bool inWaylandSession()
-{
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland && *wayland;
-}
-
-std::string waylandRefusal(std::string_view program)
-{
-    return std::string(program) + ": the saver cannot hold the screen in a Wayland session, where the keys would"
-        + " go to the windows beneath it: log in to an X11 session (such as \"GNOME on Xorg\") to run it";
-}
-
-#ifdef VORTISK_HAVE_XCB
 bool isXWayland(xcb_connection_t* connection)
 {
     static constexpr char name[] = "XWAYLAND";
@@ -40,13 +21,11 @@ bool isXWayland(xcb_connection_t* connection)
     std::free(reply);
     return present;
 }
-#endif
 
 } // namespace
 
-std::string displayProblem([[maybe_unused]] std::string_view program, [[maybe_unused]] bool holdsScreen)
+std::string displayProblem(std::string_view program, bool holdsScreen)
 {
-#ifdef VORTISK_HAVE_XCB
     const char* chosen = holdsScreen ? nullptr : std::getenv("QT_QPA_PLATFORM");
     if (chosen && *chosen && !std::string_view(chosen).starts_with("xcb")) {
         // Without a fallback the toolkit aborts when its one platform is missing.
@@ -73,22 +52,6 @@ std::string displayProblem([[maybe_unused]] std::string_view program, [[maybe_un
         return waylandRefusal(program);
     if (!chosen || !*chosen)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-#endif
-    return {};
-}
-
-std::string screenHoldProblem(std::string_view program)
-{
-    // Only X is ever asked to hold the screen; elsewhere (tests offscreen) nothing is held.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return {};
-    if (inWaylandSession())
-        return waylandRefusal(program);
-    // XWayland names its outputs so, also where the session's variables were not passed on.
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
-            return waylandRefusal(program);
-    }
     return {};
 }
 

@@ -11,10 +11,4 @@ namespace platform::x11 {
 // opened; empty when one can. The line starts with the program's name.
 std::string displayProblem(std::string_view program, bool holdsScreen);
 
-// Asked once the toolkit runs, before a window that holds the screen is shown. In a
-// Wayland session the X server is XWayland, which cannot take the keyboard from the
-// compositor's own windows: a saver there would hide the screen while the keys went
-// to a window beneath it. The one line to print then; empty on a real X server.
-std::string screenHoldProblem(std::string_view program);
-
 } // namespace platform::x11

@@ -2,16 +2,13 @@
 
 #include "platform/x11/XcbAccess.h"
 
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
-#endif
 
 namespace platform::x11 {
 
-#ifdef VORTISK_HAVE_XCB
 namespace {
 
 // Cursor hiding came with version 4 of the extension; a client must say which
@@ -38,11 +35,9 @@ bool canHide(xcb_connection_t* connection)
 }
 
 } // namespace
-#endif
 
-bool setPointerHidden([[maybe_unused]] bool hidden)
+bool setPointerHidden(bool hidden)
 {
-#ifdef VORTISK_HAVE_XCB
     xcb_connection_t* connection = xcbConnection();
     if (!connection || !canHide(connection))
         return false;
@@ -55,9 +50,6 @@ bool setPointerHidden([[maybe_unused]] bool hidden)
     // At once: the program may be about to end.
     xcb_flush(connection);
     return true;
-#else
-    return false;
-#endif
 }
 
 } // namespace platform::x11

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -85,25 +84,3 @@ bool MonitorChanges::nativeEventFilter(const QByteArray& eventType, void* messag
 }
 
 } // namespace platform::x11
-
-#else
-
-namespace platform::x11 {
-
-std::optional<std::vector<QRect>> randrMonitors()
-{
-    return std::nullopt;
-}
-
-MonitorChanges::MonitorChanges(std::function<void()> changed) : changed_(std::move(changed)) {}
-
-MonitorChanges::~MonitorChanges() = default;
-
-bool MonitorChanges::nativeEventFilter(const QByteArray&, void*, qintptr*)
-{
-    return false;
-}
-
-} // namespace platform::x11
-
-#endif

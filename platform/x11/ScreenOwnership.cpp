@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <chrono>
 
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
-#endif
 
 namespace platform::x11 {
 
@@ -30,7 +28,6 @@ RaisePacer::Time steadyNow()
     return std::chrono::duration_cast<RaisePacer::Time>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-#ifdef VORTISK_HAVE_XCB
 std::uint32_t windowId(const QWidget& widget)
 {
     return static_cast<std::uint32_t>(widget.winId());
@@ -108,7 +105,6 @@ std::uint8_t grabStatus(Reply* reply)
     std::free(reply);
     return status;
 }
-#endif
 
 } // namespace
 
@@ -182,19 +178,16 @@ void ScreenOwnership::release()
     inputWindow_ = nullptr;
     kept_.clear();
     ungrab();
-#ifdef VORTISK_HAVE_XCB
     if (connection_ && watching_) {
         for (std::size_t i = 0; i < roots_.size(); ++i)
             xcb_change_window_attributes(connection_, roots_[i], XCB_CW_EVENT_MASK, &rootMasks_[i]);
         xcb_flush(connection_);
     }
-#endif
     watching_ = false;
 }
 
 void ScreenOwnership::grab()
 {
-#ifdef VORTISK_HAVE_XCB
     if (released_ || !connection_ || !inputWindow_)
         return;
     const GrabStatus status = grabOn(windowId(*inputWindow_));
@@ -209,13 +202,11 @@ void ScreenOwnership::grab()
         grabOn(roots_.front());
     ++retries_;
     retry_.start(retries_ <= QuickRetries ? QuickRetryMs : SlowRetryMs);
-#endif
 }
 
-ScreenOwnership::GrabStatus ScreenOwnership::grabOn([[maybe_unused]] std::uint32_t window)
+ScreenOwnership::GrabStatus ScreenOwnership::grabOn(std::uint32_t window)
 {
     GrabStatus status;
-#ifdef VORTISK_HAVE_XCB
     // Owner events: our own windows get their input as usual, the rest of the
     // screen's goes to the holding window.
     const auto keyboard = xcb_grab_keyboard(connection_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
@@ -226,26 +217,21 @@ ScreenOwnership::GrabStatus ScreenOwnership::grabOn([[maybe_unused]] std::uint32
                                           XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     status.keyboard = grabStatus(xcb_grab_keyboard_reply(connection_, keyboard, nullptr));
     status.pointer = grabStatus(xcb_grab_pointer_reply(connection_, pointer, nullptr));
-#endif
     return status;
 }
 
 void ScreenOwnership::ungrab()
 {
-
-#ifdef VORTISK_HAVE_XCB
     if (!connection_)
         return;
     // Only our own grabs can be let go: the server ignores these for another client's.
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
-#endif
 }
 
 void ScreenOwnership::watchRoots()
 {
-#ifdef VORTISK_HAVE_XCB
     if (watching_)
         return;
     watching_ = true;
@@ -261,12 +247,10 @@ void ScreenOwnership::watchRoots()
         xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &watched);
     }
     xcb_flush(connection_);
-#endif
 }
 
 void ScreenOwnership::raiseKept(Raise when)
 {
-#ifdef VORTISK_HAVE_XCB
     std::vector<std::uint32_t> kept;
     for (const QPointer<QWidget>& window : kept_) {
         if (window)
@@ -280,7 +264,6 @@ void ScreenOwnership::raiseKept(Raise when)
             xcb_configure_window(connection_, windowId(*window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
     xcb_flush(connection_);
-#endif
 }
 
 void ScreenOwnership::restacked()
@@ -303,17 +286,12 @@ void ScreenOwnership::armPacedRaise()
 
 bool ScreenOwnership::isKept(std::uint32_t window) const
 {
-#ifdef VORTISK_HAVE_XCB
     return std::any_of(kept_.begin(), kept_.end(),
                        [window](const QPointer<QWidget>& kept) { return kept && windowId(*kept) == window; });
-#else
-    return false;
-#endif
 }
 
-bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, [[maybe_unused]] void* message, qintptr*)
+bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-#ifdef VORTISK_HAVE_XCB
     if (released_ || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -351,7 +329,6 @@ bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, [[maybe_unu
     // Another top-level window appeared or was restacked, maybe above ours.
     if (std::find(roots_.begin(), roots_.end(), parent) != roots_.end() && !isKept(window))
         restacked();
-#endif
     return false;
 }
 

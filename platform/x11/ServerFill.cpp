@@ -5,17 +5,14 @@
 #include <QRegion>
 #include <QWidget>
 
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
-#endif
 
 namespace platform::x11 {
 
-#ifdef VORTISK_HAVE_XCB
 namespace {
 
 struct FreeReply {
@@ -46,17 +43,14 @@ const xcb_visualtype_t* findVisual(xcb_connection_t* connection, xcb_visualid_t 
 }
 
 } // namespace
-#endif
 
 std::uint32_t ServerFill::pixel(std::uint32_t color) const
 {
     return (color & 0xFF) << redShift_ | ((color >> 8) & 0xFF) << greenShift_ | ((color >> 16) & 0xFF) << blueShift_;
 }
 
-bool ServerFill::fill([[maybe_unused]] QWidget& window, [[maybe_unused]] const QRegion& region,
-                      [[maybe_unused]] std::uint32_t color)
+bool ServerFill::fill(QWidget& window, const QRegion& region, std::uint32_t color)
 {
-#ifdef VORTISK_HAVE_XCB
     xcb_connection_t* connection = xcbConnection();
     if (!connection || !window.testAttribute(Qt::WA_WState_Created) || window.devicePixelRatio() != 1.0)
         return false;
@@ -89,9 +83,6 @@ bool ServerFill::fill([[maybe_unused]] QWidget& window, [[maybe_unused]] const Q
     xcb_free_gc(connection, gc);
     xcb_flush(connection);
     return true;
-#else
-    return false;
-#endif
 }
 
 } // namespace platform::x11

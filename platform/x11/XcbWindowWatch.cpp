@@ -6,13 +6,9 @@
 
 #include <cstdlib>
 
-#ifdef VORTISK_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace platform::x11 {
-
-#ifdef VORTISK_HAVE_XCB
 
 namespace {
 
@@ -121,32 +117,5 @@ bool XcbWindowWatch::nativeEventFilter(const QByteArray& eventType, void* messag
     return false;
 }
 
-#else
-
-std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t)
-{
-    return nullptr;
-}
-
-XcbWindowWatch::XcbWindowWatch(xcb_connection_t* connection, std::uint32_t window, std::uint32_t root)
-    : connection_(connection), window_(window), root_(root)
-{
-}
-
-XcbWindowWatch::~XcbWindowWatch() = default;
-
-bool XcbWindowWatch::readGeometry()
-{
-    return false;
-}
-
-void XcbWindowWatch::keepAtBottom(std::uint32_t) {}
-
-bool XcbWindowWatch::nativeEventFilter(const QByteArray&, void*, qintptr*)
-{
-    return false;
-}
-
-#endif
 
 } // namespace platform::x11

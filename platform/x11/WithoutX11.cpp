@@ -1,0 +1,76 @@
+// The X room of a build without it (VORTISK_X11=OFF): the face's calls into the room,
+// answered as where the program does not run on X. The toolkit may still show the
+// windows on an X server, but nothing of the screen is held there.
+
+#include "platform/x11/DisplayCheck.h"
+#include "platform/x11/PointerHiding.h"
+#include "platform/x11/RandrMonitors.h"
+#include "platform/x11/ScreenOwnership.h"
+#include "platform/x11/ServerFill.h"
+#include "platform/x11/XcbWindowWatch.h"
+
+namespace platform::x11 {
+
+std::string displayProblem(std::string_view, bool)
+{
+    return {};
+}
+
+bool setPointerHidden(bool)
+{
+    return false;
+}
+
+std::optional<std::vector<QRect>> randrMonitors()
+{
+    return std::nullopt;
+}
+
+MonitorChanges::MonitorChanges(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+MonitorChanges::~MonitorChanges() = default;
+
+bool MonitorChanges::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+bool ServerFill::fill(QWidget&, const QRegion&, std::uint32_t)
+{
+    return false;
+}
+
+ScreenOwnership::ScreenOwnership() : connection_(nullptr) {}
+
+ScreenOwnership::~ScreenOwnership() = default;
+
+void ScreenOwnership::holdInputFromNow() {}
+
+void ScreenOwnership::holdInput(QWidget&) {}
+
+void ScreenOwnership::keepAbove(QWidget&) {}
+
+void ScreenOwnership::forget(QWidget&) {}
+
+void ScreenOwnership::release() {}
+
+bool ScreenOwnership::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t)
+{
+    return nullptr;
+}
+
+XcbWindowWatch::~XcbWindowWatch() = default;
+
+void XcbWindowWatch::keepAtBottom(std::uint32_t) {}
+
+bool XcbWindowWatch::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+} // namespace platform::x11

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# On a machine without the X room's packages a configure stops and names the Debian
+# packages to install; the build without the room configures there all the same.
+# Usage: room_packages_test.sh SOURCE-FOLDER CMAKE
+set -euo pipefail
+source=$1
+cmake=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Such a machine: pkg-config finds no module at all.
+mkdir "$work/no-modules"
+export PKG_CONFIG_LIBDIR=$work/no-modules PKG_CONFIG_PATH=
+
+status=0
+said=$("$cmake" -S "$source" -B "$work/with-x11" -G Ninja 2>&1) || status=$?
+[ "$status" -ne 0 ] || fail "the configure went on without the X packages"
+for package in libxcb1-dev libxcb-xfixes0-dev libxcb-randr0-dev; do
+    grep -qw -- "$package" <<<"$said" || fail "the stop does not name $package: $said"
+done
+grep -qF -- "-DVORTISK_X11=OFF" <<<"$said" || fail "the stop does not name the build without X: $said"
+
+"$cmake" -S "$source" -B "$work/without-x11" -G Ninja -DVORTISK_X11=OFF >/dev/null 2>&1 \
+    || fail "the build without X does not configure without the X packages"
+echo "the X room's packages are named where missing"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The build variants beside the default one, each in a folder of its own with its unit
+# tests (the end-to-end tests prove the default build): today the build without the X
+# room (-DVORTISK_X11=OFF) in build-without-x11/. VORTISK_WERROR=ON as for tools/setup.sh.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+printf -v command_line '%q ' "$0" "$@"
+variant() {
+    local build=$here/$1
+    VORTISK_COMMAND_LINE=${command_line% } "$here/tools/setup.sh" "$build" "${@:2}"
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 --label-exclude e2e
+}
+variant build-without-x11 -DVORTISK_X11=OFF
