@@ -7,6 +7,7 @@
 #include "platform/FileListBox.h"
 #include "platform/Program.h"
 #include "platform/Window.h"
+#include "support/ToolkitAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
         const QString& folder = run % 2 == 0 ? first : second;
         const auto started = Clock::now();
         window.File1.setPath(folder.toStdString());
-        window.File1.widget()->repaint();
+        widgetOf(window.File1)->repaint();
         QApplication::processEvents();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         listed = window.File1.listCount();

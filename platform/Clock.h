@@ -13,6 +13,10 @@ public:
     virtual void start(Timer& timer, int intervalMs) = 0;
     virtual void stop(Timer& timer) = 0;
     virtual void stopAll() = 0;
+
+protected:
+    // A tick of a started timer.
+    static void tick(Timer& timer);
 };
 
 } // namespace platform

@@ -32,16 +32,15 @@ public:
     std::function<void()> onChange;
     std::function<void()> onClick;
 
-    // Platform side: the user edited the text, or chose a list entry.
-    void textEdited(std::string text);
-    void itemChosen(int index);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
     void applyGeometry() override;
 
 private:
+    // The user edited the text, or chose a list entry.
+    void textEdited(std::string text);
+    void itemChosen(int index);
     QLineEdit* edit() const;
     void raiseChange();
 

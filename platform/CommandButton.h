@@ -20,14 +20,13 @@ public:
 
     std::function<void()> onClick;
 
-    // Platform side.
-    void raiseClick();
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
 
 private:
+    void raiseClick();
+
     std::string caption_;
 };
 

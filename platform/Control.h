@@ -5,6 +5,9 @@ class QWidget;
 namespace platform {
 
 class Window;
+namespace testing {
+struct Access;
+}
 
 // A control on a window, or inside a frame of it. Geometry is kept in twips
 // exactly as written; only the widget snaps to whole pixels.
@@ -27,15 +30,10 @@ public:
     bool visible() const { return visible_; }
     void setVisible(bool visible);
 
-    // Platform side.
+protected:
+    // The toolkit's side, for the control's own widget and for its window.
     QWidget* widget() const { return widget_; }
     Window& owner() const { return owner_; }
-    void realize();
-    void unrealize();
-    // The window's view changed: place the widget again.
-    void refreshGeometry();
-
-protected:
     virtual QWidget* createWidget(QWidget* parent) = 0;
     // The widget exists: give it every property held so far.
     virtual void applyProperties() {}
@@ -46,6 +44,12 @@ protected:
     bool acceptsEvents() const;
 
 private:
+    friend class Window;
+    friend struct testing::Access;
+    void realize();
+    void unrealize();
+    // The window's view changed: place the widget again.
+    void refreshGeometry();
     void setGeometry(float left, float top, float width, float height);
 
     Window& owner_;

@@ -35,15 +35,14 @@ public:
 
     std::function<void()> onChange;
 
-    // Platform side: the user opened an entry; a folder that cannot be shown
-    // is reported and the list stays where it was.
-    void entryOpened(const std::string& folder);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
 
 private:
+    // The user opened an entry; a folder that cannot be shown is reported and
+    // the list stays where it was.
+    void entryOpened(const std::string& folder);
     void ensureListed();
     void fillView();
 

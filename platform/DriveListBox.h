@@ -27,15 +27,14 @@ public:
 
     std::function<void()> onChange;
 
-    // Platform side: the user picked an entry. A drive that cannot be read is
-    // reported and the list goes back to the drive it had.
-    void entryPicked(int index);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
 
 private:
+    // The user picked an entry. A drive that cannot be read is reported and the
+    // list goes back to the drive it had.
+    void entryPicked(int index);
     void ensureListed();
     void select(int index);
 

@@ -64,7 +64,7 @@ void EventLoopClock::wake(Timer& timer)
     // Armed before the tick, which may stop or restart its own timer.
     arm(schedule);
     report_.tick(timer, static_cast<int>(schedule.interval.count()));
-    timer.fire();
+    tick(timer);
 }
 
 void EventLoopClock::stop(Timer& timer)

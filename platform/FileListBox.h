@@ -35,17 +35,16 @@ public:
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
-    // Platform side: the user selected an entry, clicked one (a new one or
-    // the selected one), or double-clicked one.
-    void entrySelected(int index);
-    void entryClicked(int index);
-    void entryDoubleClicked(int index);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
 
 private:
+    // The user selected an entry, clicked one (a new one or the selected one),
+    // or double-clicked one.
+    void entrySelected(int index);
+    void entryClicked(int index);
+    void entryDoubleClicked(int index);
     void ensureListed();
     void invalidate();
     void fillView();

@@ -44,10 +44,10 @@ public:
     // The window is gone: destroyed by its owner, or closed by the user.
     std::function<void()> onGone;
 
-    // Platform side: the widget fills this window from now on.
-    void adopt(QWidget& widget);
-
 private:
+    friend class Window;
+    // The widget fills this window from now on.
+    void adopt(QWidget& widget);
     HostWindow();
     void follow(int x, int y, int width, int height);
     void followForeign();

@@ -26,6 +26,14 @@ Picture::Picture(const Picture&) = default;
 Picture& Picture::operator=(const Picture&) = default;
 Picture::Picture(std::shared_ptr<const PictureData> data) : data_(std::move(data)) {}
 
+// The one maker of pictures from pixels.
+struct PictureMaker {
+    static Picture make(QImage image)
+    {
+        return Picture(std::make_shared<const PictureData>(PictureData{std::move(image)}));
+    }
+};
+
 bool Picture::isNull() const
 {
     return !data_ || data_->image.isNull();
@@ -61,7 +69,7 @@ std::optional<Picture> readPicture(QIODevice& file, const std::atomic<bool>* sto
     const qint64 keptBytes = static_cast<qint64>(image->width()) * image->height() * 4;
     if (keptBytes > PictureMemoryLimit || (stop && stop->load(std::memory_order_relaxed)))
         return std::nullopt;
-    return Picture(std::make_shared<const PictureData>(PictureData{drawingFormat(std::move(*image))}));
+    return PictureMaker::make(drawingFormat(std::move(*image)));
 }
 
 std::optional<Picture> readPictureFile(const std::string& path, const std::atomic<bool>* stop)

@@ -8,6 +8,10 @@
 namespace platform {
 
 struct PictureData;
+class PictureWidget;
+namespace testing {
+struct Access;
+}
 
 // A loaded picture; copies share the pixels.
 class Picture {
@@ -22,11 +26,14 @@ public:
     int width() const;
     int height() const;
 
-    // Platform side.
+private:
+    // The loader makes pictures, the picture widget draws them.
+    friend struct PictureMaker;
+    friend class PictureWidget;
+    friend struct testing::Access;
     explicit Picture(std::shared_ptr<const PictureData> data);
     const PictureData* data() const { return data_.get(); }
 
-private:
     std::shared_ptr<const PictureData> data_;
 };
 

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class PictureWidget;
+
 // The picture control. Stretch off: assigning a picture sizes the control to
 // the picture, which is drawn unscaled from the top-left corner and clipped.
 // Stretch on: the picture is scaled to the control; switching never resizes.
@@ -30,17 +32,17 @@ public:
     std::function<void(int button, int shift, float x, float y)> onMouseDown;
     std::function<void(int button, int shift, float x, float y)> onMouseMove;
 
-    // Platform side: the widget raises the events through these.
-    void raiseClick();
-    void raiseMouseDown(int button, int shift, float x, float y);
-    void raiseMouseMove(int button, int shift, float x, float y);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
     void placeWidget(int x, int y, int width, int height) override;
 
 private:
+    // The widget raises the events through these.
+    friend class PictureWidget;
+    void raiseClick();
+    void raiseMouseDown(int button, int shift, float x, float y);
+    void raiseMouseMove(int button, int shift, float x, float y);
     void sizeToPicture();
     void refreshWidget();
 

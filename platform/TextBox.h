@@ -19,14 +19,13 @@ public:
 
     std::function<void()> onChange;
 
-    // Platform side: the user edited the text.
-    void textEdited(std::string text);
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
 
 private:
+    // The user edited the text.
+    void textEdited(std::string text);
     void raiseChange();
 
     std::string text_;

@@ -4,6 +4,7 @@
 
 namespace platform {
 
+class Clock;
 class Window;
 
 // The timer control: while its window is loaded and its interval is above 0,
@@ -21,7 +22,9 @@ public:
 
     std::function<void()> onTimer;
 
-    // Platform side.
+private:
+    friend class Clock;
+    friend class Window;
     // The clock calls this only while update() has it started.
     void fire();
     // Starts or stops the ticks to match the window and the properties.
@@ -29,7 +32,6 @@ public:
     // The window is going: stop, and never start again.
     void detachOwner();
 
-private:
     Window* owner_;
     int interval_;
 };

@@ -14,10 +14,15 @@ class QWidget;
 namespace platform {
 
 class Control;
+class CoverWindow;
 class HostWindow;
+class Program;
 class ScreenChanges;
 class Timer;
 class WindowWidget;
+namespace testing {
+struct Access;
+}
 
 // A window of the design: properties kept as written (geometry in twips), a
 // widget only while loaded, event procedures as function members.
@@ -83,7 +88,18 @@ public:
     // The size changed after Load: a maximized window follows its screen.
     std::function<void()> onResize;
 
-    // Platform side.
+    // Gives the widget keyboard focus order among the window's controls.
+    void setTabOrder(const std::vector<Control*>& order);
+
+private:
+    // The toolkit's side: the window's widget, its controls, timers and covers, the
+    // program's end.
+    friend class Control;
+    friend class CoverWindow;
+    friend class Program;
+    friend class Timer;
+    friend class WindowWidget;
+    friend struct testing::Access;
     QWidget* widget() const;
     void addControl(Control& control);
     void removeControl(Control& control);
@@ -93,14 +109,10 @@ public:
     void closeAtEnd();
     // True while event procedures may run for this window.
     bool acceptsEvents() const;
-    // Gives the widget keyboard focus order among the window's controls.
-    void setTabOrder(const std::vector<Control*>& order);
     // The follower takes this window's background colour now and whenever it changes.
     void addBackColorFollower(Window& follower);
     void removeBackColorFollower(Window& follower);
 
-private:
-    friend class WindowWidget;
     void load();
     void applyProperties();
     void applyForeColor();

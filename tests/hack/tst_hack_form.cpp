@@ -5,6 +5,7 @@
 #include "saver/SaverRun.h"
 #include "settings/SettingsFile.h"
 #include "support/TestClock.h"
+#include "support/ToolkitAccess.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,8 +43,8 @@ struct HackRun {
     }
 
     vortisk::Form1& form1() { return form->form1(); }
-    QWidget* frame() { return form1().widget()->window(); }
-    QRect picture() { return form1().Image1.widget()->geometry(); }
+    QWidget* frame() { return widgetOf(form1())->window(); }
+    QRect picture() { return widgetOf(form1().Image1)->geometry(); }
     void resizeHost(int width, int height)
     {
         frame()->resize(width, height);
@@ -170,7 +171,7 @@ void HackFormTest::miniatureFitsAndFollowsTheHost()
 
     HackRun run({"-file=", "-mode", "expanding"});
     run.resizeHost(host.width(), host.height());
-    QCOMPARE(run.form1().widget()->geometry(), QRect(QPoint(0, 0), host));
+    QCOMPARE(widgetOf(run.form1())->geometry(), QRect(QPoint(0, 0), host));
     const vortisk::Form1& form1 = run.form1();
     QCOMPARE(run.picture(), scaled(form1.Image1.left(), form1.Image1.top(), form1.Image1.width(),
                                    form1.Image1.height(), scale, offsetX, offsetY));
@@ -186,14 +187,14 @@ void HackFormTest::noLargerThanTheScreens()
     HackRun run({"-file=", "-mode", "expanding"});
     run.resizeHost(8000, 6000);
     QCOMPARE(run.frame()->size(), QSize(640, 480));
-    QCOMPARE(run.form1().widget()->geometry(), QRect(0, 0, 640, 480));
+    QCOMPARE(widgetOf(run.form1())->geometry(), QRect(0, 0, 640, 480));
 }
 
 void HackFormTest::naturalSizeShrinksWithTheScene()
 {
     // Moving: the picture keeps its natural size, which in a half-size scene is half as large.
     HackRun run({"-file=", "-mode", "moving"});
-    QWidget* picture = run.form1().Image1.widget();
+    QWidget* picture = widgetOf(run.form1().Image1);
     const QImage shown = picture->grab().toImage();
     int right = -1, bottom = -1;
     for (int y = 0; y < shown.height(); ++y) {
@@ -230,8 +231,8 @@ void HackFormTest::animatesInTheMiniature()
 void HackFormTest::inputEndsNothing()
 {
     HackRun run({"-file="});
-    QWidget* window = run.form1().widget();
-    QWidget* picture = run.form1().Image1.widget();
+    QWidget* window = widgetOf(run.form1());
+    QWidget* picture = widgetOf(run.form1().Image1);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(window, &key);
     for (QWidget* widget : {window, picture}) {

@@ -12,6 +12,7 @@
 #include "platform/Program.h"
 #include "support/RowNamed.h"
 #include "support/TestClock.h"
+#include "support/ToolkitAccess.h"
 #include "support/Workspace.h"
 #include "platform/TextBox.h"
 #include "platform/Volume.h"
@@ -156,7 +157,7 @@ void DialogControlsTest::textBoxChangeFollowsEditsAndWrites()
     // The write inside Load ran its Change before Load went on.
     QCOMPARE(log, (std::vector<std::string>{"Edit loaded", "Load ends"}));
     log.clear();
-    auto* edit = qobject_cast<QLineEdit*>(run.window.Edit.widget());
+    auto* edit = qobject_cast<QLineEdit*>(widgetOf(run.window.Edit));
     QCOMPARE(edit->text(), QStringLiteral("loaded"));
     run.window.Edit.setText("loaded");
     QVERIFY(log.empty());
@@ -177,7 +178,7 @@ void DialogControlsTest::noEventsBeforeLoad()
     run.window.Folders.setPath(workspace_->path("work/Sub").toStdString());
     QVERIFY(run.window.log.empty());
     run.window.Show();
-    QCOMPARE(qobject_cast<QComboBox*>(run.window.Dropdown.widget())->currentText(), QStringLiteral("early"));
+    QCOMPARE(qobject_cast<QComboBox*>(widgetOf(run.window.Dropdown))->currentText(), QStringLiteral("early"));
     QCOMPARE(QString::fromStdString(run.window.Folders.path()), workspace_->path("work/Sub"));
 }
 
@@ -197,8 +198,8 @@ void DialogControlsTest::buttonCaptionAndClick()
     ControlsRun run;
     run.window.Button.setCaption(caption.toStdString());
     run.window.Show();
-    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
-    auto* button = qobject_cast<QPushButton*>(run.window.Button.widget());
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(run.window)));
+    auto* button = qobject_cast<QPushButton*>(widgetOf(run.window.Button));
     QCOMPARE(button->text(), caption);
     QVERIFY(!button->autoDefault() && !button->isDefault());
     run.window.log.clear();
@@ -207,8 +208,8 @@ void DialogControlsTest::buttonCaptionAndClick()
     QCOMPARE(QKeySequence::mnemonic(button->text()), key ? QKeySequence(Qt::ALT | Qt::Key(key)) : QKeySequence());
     if (key) {
         // The access key presses the button, and the button takes the focus from the text box.
-        run.window.Edit.widget()->setFocus();
-        QTest::keyClick(run.window.widget(), Qt::Key(key), Qt::AltModifier);
+        widgetOf(run.window.Edit)->setFocus();
+        QTest::keyClick(widgetOf(run.window), Qt::Key(key), Qt::AltModifier);
         QTRY_COMPARE(run.window.log.size(), std::size_t(2));
         QCOMPARE(QApplication::focusWidget(), button);
     }
@@ -233,9 +234,9 @@ void DialogControlsTest::keysOnTheFocusedButton()
     QFETCH(int, clicks);
     ControlsRun run;
     run.window.Show();
-    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
-    auto* button = qobject_cast<QPushButton*>(run.window.Button.widget());
-    auto* edit = qobject_cast<QLineEdit*>(run.window.Edit.widget());
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(run.window)));
+    auto* button = qobject_cast<QPushButton*>(widgetOf(run.window.Button));
+    auto* edit = qobject_cast<QLineEdit*>(widgetOf(run.window.Edit));
     run.window.log.clear();
     // In a text box the key presses no button.
     edit->setFocus();
@@ -251,8 +252,8 @@ void DialogControlsTest::frameHoldsItsChildren()
 {
     ControlsRun run;
     run.window.Show();
-    QWidget* panel = run.window.Panel.widget();
-    QWidget* inside = run.window.Inside.widget();
+    QWidget* panel = widgetOf(run.window.Panel);
+    QWidget* inside = widgetOf(run.window.Inside);
     QCOMPARE(inside->parentWidget(), panel);
     QCOMPARE(inside->geometry(), QRect(10, 20, 100, 20));
     run.window.Panel.setBackColor(platform::rgb(64, 64, 64));
@@ -275,7 +276,7 @@ void DialogControlsTest::comboChangeAndClick()
     auto& log = run.window.log;
     log.clear();
     combo.setText("*.Bmp");
-    auto* box = qobject_cast<QComboBox*>(combo.widget());
+    auto* box = qobject_cast<QComboBox*>(widgetOf(combo));
     QVERIFY(box->isEditable());
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), QStringLiteral("*.Bmp"));
@@ -299,11 +300,11 @@ void DialogControlsTest::simpleComboHasNoButton()
     run.window.Tall.addItem("one");
     run.window.Tall.addItem("two");
     run.window.Show();
-    QVERIFY(!qobject_cast<QComboBox*>(run.window.Simple.widget()));
-    auto* short_ = run.window.Simple.widget();
+    QVERIFY(!qobject_cast<QComboBox*>(widgetOf(run.window.Simple)));
+    auto* short_ = widgetOf(run.window.Simple);
     QCOMPARE(short_->findChild<QLineEdit*>()->geometry(), QRect(0, 0, 67, 20));
     QVERIFY(!short_->findChild<QListWidget*>()->isVisibleTo(short_));
-    auto* tall = run.window.Tall.widget();
+    auto* tall = widgetOf(run.window.Tall);
     auto* list = tall->findChild<QListWidget*>();
     QVERIFY(list->isVisibleTo(tall));
     QCOMPARE(list->count(), 2);
@@ -321,7 +322,7 @@ void DialogControlsTest::fileListFillsWhenShown()
     files.setVisible(false);
     run.window.Show();
     QCOMPARE(QString::fromStdString(files.path()), workspace_->path("work"));
-    auto* view = qobject_cast<QListView*>(files.widget());
+    auto* view = qobject_cast<QListView*>(widgetOf(files));
     files.setPattern("*.bmp");
     // Nobody can see it: the view waits, while the list answers.
     QCOMPARE(view->model()->rowCount(), 0);
@@ -342,7 +343,7 @@ void DialogControlsTest::fileListClickAndDoubleClick()
     ControlsRun run;
     run.window.Show();
     platform::FileListBox& files = run.window.Files;
-    auto* view = qobject_cast<QListView*>(files.widget());
+    auto* view = qobject_cast<QListView*>(widgetOf(files));
     auto& log = run.window.log;
     log.clear();
     const QPoint second = view->visualRect(rowNamed(view, "b.bmp")).center();
@@ -385,9 +386,9 @@ void DialogControlsTest::fileListFocusChoosesNothing()
     QFETCH(QString, clicked);
     ControlsRun run;
     run.window.Show();
-    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(run.window)));
     platform::FileListBox& files = run.window.Files;
-    auto* view = qobject_cast<QListView*>(files.widget());
+    auto* view = qobject_cast<QListView*>(widgetOf(files));
     run.window.log.clear();
     view->setFocus(Qt::TabFocusReason);
     QVERIFY(view->hasFocus());
@@ -426,7 +427,7 @@ void DialogControlsTest::bigFolderFillsInOneGo()
     }
     ControlsRun run;
     run.window.Show();
-    auto* view = qobject_cast<QListView*>(run.window.Files.widget());
+    auto* view = qobject_cast<QListView*>(widgetOf(run.window.Files));
     int resets = 0;
     int inserts = 0;
     QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, [&] { ++resets; });
@@ -444,7 +445,7 @@ void DialogControlsTest::folderListShowsAncestorsThenSubfolders()
     run.window.Folders.setBackColor(platform::rgb(255, 255, 128));
     run.window.Folders.setForeColor(platform::rgb(0, 0, 128));
     run.window.Show();
-    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    auto* tree = qobject_cast<QTreeWidget*>(widgetOf(run.window.Folders));
     QCOMPARE(tree->palette().color(QPalette::Base), QColor(255, 255, 128));
     QCOMPARE(tree->palette().color(QPalette::Text), QColor(0, 0, 128));
     // Each entry with its depth: the ancestors one below the other, then the subfolders.
@@ -470,7 +471,7 @@ void DialogControlsTest::folderListOpensOnDoubleClick()
 {
     ControlsRun run;
     run.window.Show();
-    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    auto* tree = qobject_cast<QTreeWidget*>(widgetOf(run.window.Folders));
     auto& log = run.window.log;
     log.clear();
     const QModelIndex sub = rowNamed(tree, "Sub");
@@ -503,7 +504,7 @@ void DialogControlsTest::driveListShowsVolumes()
     ControlsRun run;
     run.window.Show();
     platform::DriveListBox& drives = run.window.Drives;
-    auto* box = qobject_cast<QComboBox*>(drives.widget());
+    auto* box = qobject_cast<QComboBox*>(widgetOf(drives));
     QVERIFY(!box->isEditable());
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->itemText(1), workspace_->path("other") + " [OTHER]");
@@ -550,9 +551,9 @@ void DialogControlsTest::workingFolderDeeperThanThePathLimit()
     ControlsRun run;
     run.window.Show();
     QCOMPARE(run.window.Drives.drive(), std::string("/"));
-    QCOMPARE(qobject_cast<QComboBox*>(run.window.Drives.widget())->currentText(), QStringLiteral("/"));
+    QCOMPARE(qobject_cast<QComboBox*>(widgetOf(run.window.Drives))->currentText(), QStringLiteral("/"));
     QCOMPARE(run.window.Folders.path(), std::string(deep.get()));
-    auto* tree = qobject_cast<QTreeWidget*>(run.window.Folders.widget());
+    auto* tree = qobject_cast<QTreeWidget*>(widgetOf(run.window.Folders));
     QStringList shown;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         shown << (*it)->text(0);
@@ -582,8 +583,8 @@ void DialogControlsTest::messageBoxFitsItsTitleAndGivesTheFocusBack()
     platform::setMessageBoxHandler({});
     ControlsRun run;
     run.window.Show();
-    QVERIFY(QTest::qWaitForWindowActive(run.window.widget()));
-    QWidget* edit = run.window.Edit.widget();
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(run.window)));
+    QWidget* edit = widgetOf(run.window.Edit);
     edit->setFocus();
     QString title;
     int width = 0;
@@ -620,7 +621,7 @@ void DialogControlsTest::messageBoxFitsItsTitleAndGivesTheFocusBack()
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QTRY_COMPARE(QApplication::activeWindow(), run.window.widget());
+    QTRY_COMPARE(QApplication::activeWindow(), widgetOf(run.window));
     QCOMPARE(QApplication::focusWidget(), edit);
 }
 

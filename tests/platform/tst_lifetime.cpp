@@ -4,6 +4,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "support/ToolkitAccess.h"
 
 #include <QTest>
 
@@ -105,7 +106,7 @@ void LifetimeTest::endDropsQueuedEvents()
     platform::Program program("", false, clock);
     TickingWindow window(clock);
     window.Show();
-    QCoreApplication::postEvent(window.widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QCoreApplication::postEvent(widgetOf(window), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     program.end();
     QCoreApplication::processEvents();
     clock.advance(1000);

@@ -5,6 +5,7 @@
 #include "platform/qt/SmoothScaler.h"
 #include "support/TestClock.h"
 #include "platform/Window.h"
+#include "support/ToolkitAccess.h"
 
 #include <QPainter>
 #include <QTest>
@@ -71,7 +72,8 @@ QImage scaledPart(const QImage& source, QSize size, QRect part, const SmoothScal
 // A window of its own with one picture control, on virtual time.
 struct Stage {
     explicit Stage(QImage image)
-        : picture(std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)}))
+        : picture(platform::testing::Access::picture(
+              std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)})))
     {
         window.setBorderStyle(platform::Window::BorderStyle::None);
         window.setBackColor(platform::rgb(0, 0, 255));
@@ -81,7 +83,7 @@ struct Stage {
     // The window's pixels, painted into an image as into the screen's.
     QImage rendered() const
     {
-        QWidget* widget = window.widget();
+        QWidget* widget = widgetOf(window);
         QImage image(widget->size(), QImage::Format_RGB32);
         image.fill(Qt::magenta);
         widget->render(&image);
@@ -249,7 +251,7 @@ void PictureDrawingTest::stretchedDrawing()
     stage.control.setStretch(true);
     stage.window.Show();
     stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
-    QCOMPARE(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent), !transparency);
+    QCOMPARE(widgetOf(stage.control)->testAttribute(Qt::WA_OpaquePaintEvent), !transparency);
 
     const QImage window = stage.rendered();
     QImage expected = control.size() == source.size() ? source : SmoothScaler::scaled(source, control.size());
@@ -276,7 +278,7 @@ void PictureDrawingTest::sameOnAnyPaintDevice()
     stage.control.setStretch(true);
     stage.window.Show();
     stage.control.move(20 * 15.0f, 10 * 15.0f, 150 * 15.0f, 120 * 15.0f);
-    QWidget* widget = stage.window.widget();
+    QWidget* widget = widgetOf(stage.window);
     QImage drawn;
     if (device == "pixmap") {
         QPixmap pixmap(widget->size());
@@ -306,7 +308,7 @@ void PictureDrawingTest::naturalSizeDrawing()
     stage.window.Show();
     stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
     // It paints every pixel it claims; the rest of a larger frame is left to the window.
-    QVERIFY(stage.control.widget()->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(widgetOf(stage.control)->testAttribute(Qt::WA_OpaquePaintEvent));
 
     const QImage window = stage.rendered();
     // Unscaled from the frame's top-left corner, clipped to the frame; the
@@ -328,7 +330,7 @@ void PictureDrawingTest::borderAroundThePicture()
     stage.control.move(150, 150);
     stage.window.Show();
     // The natural size holds the picture and 2 pixels of border on each side.
-    QCOMPARE(stage.control.widget()->geometry(), QRect(10, 10, 64, 49));
+    QCOMPARE(widgetOf(stage.control)->geometry(), QRect(10, 10, 64, 49));
     const QImage window = stage.rendered();
     QCOMPARE(window.pixelColor(10, 10), QColor(128, 128, 128));
     QCOMPARE(window.pixelColor(11, 11), QColor(0, 0, 0));

@@ -7,6 +7,7 @@
 #include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/PngDisplayChunks.h"
+#include "support/ToolkitAccess.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -314,7 +315,7 @@ void PictureLoaderTest::load()
     if (!loads)
         return;
     QCOMPARE(QSize(picture->width(), picture->height()), size);
-    const QImage& image = picture->data()->image;
+    const QImage& image = platform::testing::Access::data(*picture)->image;
     // Kept ready for drawing: 32 bits a pixel, premultiplied where it has transparency.
     QCOMPARE(image.format(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     for (const Probe& probe : probes) {

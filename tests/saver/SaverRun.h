@@ -5,6 +5,7 @@
 
 #include "platform/Program.h"
 #include "support/ConfigHome.h"
+#include "support/ToolkitAccess.h"
 #include "support/TestClock.h"
 #include "saver/Form1.h"
 
@@ -46,7 +47,7 @@ inline QList<QWidget*> covers(const vortisk::Form1& form)
 {
     QList<QWidget*> result;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget != form.widget() && widget->isVisible())
+        if (widget != widgetOf(form) && widget->isVisible())
             result.append(widget);
     }
     return result;

@@ -1,6 +1,7 @@
 #include "SaverRun.h"
 
 #include "platform/Twips.h"
+#include "support/ToolkitAccess.h"
 
 #include <QTest>
 
@@ -244,7 +245,7 @@ void AnimationTest::pictureOfHeightZeroKeepsGrowing()
     QCOMPARE(int(run.globals.DriftStep), 0);
     QCOMPARE(run.form1.Image1.height(), 0.0f);
     QVERIFY(run.clock.isRunning(run.form1.Timer1));
-    QTest::keyClick(run.form1.widget(), Qt::Key_Return);
+    QTest::keyClick(widgetOf(run.form1), Qt::Key_Return);
     QVERIFY(run.program.ended());
     QVERIFY(!run.clock.isRunning(run.form1.Timer1));
 }
@@ -270,7 +271,7 @@ void AnimationTest::pictureBeyondPixelRangeComesBack()
     SaverRun run;
     run.form1.Show();
     const vortisk::Globals& g = run.globals;
-    QWidget* picture = run.form1.Image1.widget();
+    QWidget* picture = widgetOf(run.form1.Image1);
     QVERIFY(picture->isVisible());
 
     bool hidden = false;
@@ -303,7 +304,7 @@ void AnimationTest::aDayOfTicks()
     const vortisk::Globals& g = run.globals;
     const Rect homeRect = home(g);
     // Nothing but the state is looked at: the window need not be drawn.
-    run.form1.widget()->hide();
+    widgetOf(run.form1)->hide();
 
     constexpr long long ticks = 24LL * 60 * 60 * 1000 / 20;
     run.ticks(ticks);

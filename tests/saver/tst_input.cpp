@@ -1,6 +1,7 @@
 #include "SaverRun.h"
 
 #include "startup/MousePointer.h"
+#include "support/ToolkitAccess.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -15,8 +16,8 @@ struct ShownSaver : SaverRun {
         platform::ShowCursor(false);
         form1.Show();
     }
-    QWidget* window() const { return form1.widget(); }
-    QWidget* picture() const { return form1.Image1.widget(); }
+    QWidget* window() const { return widgetOf(form1); }
+    QWidget* picture() const { return widgetOf(form1.Image1); }
     // The frame grown past the picture, which keeps its natural size in its
     // corner, as the zoom leaves it in Mov&ing: a point of the frame beyond it.
     QPoint frameBeyondThePicture()

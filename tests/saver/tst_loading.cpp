@@ -1,6 +1,7 @@
 #include "SaverRun.h"
 
 #include "platform/qt/PictureData.h"
+#include "support/ToolkitAccess.h"
 
 #include <QTest>
 
@@ -141,7 +142,7 @@ void LoadingTest::load()
     QCOMPARE(g.HomeHeight, home.height);
     QCOMPARE(form.backColor(), 0u);
     QVERIFY(form.isVisible());
-    QCOMPARE(form.widget()->geometry(), QRect(0, 0, 640, 480));
+    QCOMPARE(widgetOf(form)->geometry(), QRect(0, 0, 640, 480));
 }
 
 void LoadingTest::stillWithoutTimer_data()
@@ -196,9 +197,9 @@ void LoadingTest::badPictureKeepsTheBuiltIn()
     ConfigHome config;
     writeSettings(config, {"file=" + file, "type=Expand&ing"});
     SaverRun run;
-    const platform::PictureData* builtIn = run.form1.Image1.picture().data();
+    const platform::PictureData* builtIn = platform::testing::Access::data(run.form1.Image1.picture());
     run.form1.Show();
-    QCOMPARE(run.form1.Image1.picture().data(), builtIn);
+    QCOMPARE(platform::testing::Access::data(run.form1.Image1.picture()), builtIn);
     QCOMPARE(run.globals.HomeWidth, 4875);
     QCOMPARE(run.globals.HomeHeight, 4665);
     QVERIFY(run.form1.Image1.stretch());

@@ -1,5 +1,7 @@
 #include "SaverRun.h"
 
+#include "support/ToolkitAccess.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -144,7 +146,7 @@ void ScreenChangesTest::aScreenThatChangesIsCoveredWhole()
     run.form1.Show();
     setScreens({Primary, {Other.name, changed}});
     QCOMPARE(coverGeometries(run.form1), QList<QRect>({changed}));
-    QCOMPARE(run.form1.widget()->geometry(), Primary.pixels);
+    QCOMPARE(widgetOf(run.form1)->geometry(), Primary.pixels);
     QCOMPARE(covers(run.form1).first()->grab().toImage().pixelColor(changed.width() - 1, changed.height() - 1),
              QColor(Qt::black));
 }
@@ -157,7 +159,7 @@ void ScreenChangesTest::aScreenSwitchedOffLeavesTheRunGoing()
     QVERIFY(covers(run.form1).isEmpty());
     QVERIFY(!run.program.ended());
     QVERIFY(run.form1.isVisible());
-    QCOMPARE(run.form1.widget()->geometry(), Primary.pixels);
+    QCOMPARE(widgetOf(run.form1)->geometry(), Primary.pixels);
     // Switched on again, it is covered again.
     setScreens({Primary, Other});
     QCOMPARE(coverGeometries(run.form1), QList<QRect>({Other.pixels}));
@@ -191,7 +193,7 @@ void ScreenChangesTest::aResizedPrimaryIsCoveredAtOnceAndThePictureCentredFromTh
     setScreens({{Primary.name, QRect(QPoint(0, 0), size)}, {Other.name, other}});
     COMPARE_EXACT(run.form1.width(), size.width() * 15.0f);
     COMPARE_EXACT(run.form1.height(), size.height() * 15.0f);
-    QCOMPARE(run.form1.widget()->geometry(), QRect(QPoint(0, 0), size));
+    QCOMPARE(widgetOf(run.form1)->geometry(), QRect(QPoint(0, 0), size));
     QCOMPARE(coverGeometries(run.form1), QList<QRect>({other}));
     // The cycle under way goes on where it was.
     const Geometry after = pictureGeometry(run.form1);
@@ -223,12 +225,12 @@ void ScreenChangesTest::theSaverWindowMovesWithThePrimary()
     const Screen added{"added", QRect(0, 0, 320, 240)};
     setScreens({added, {Primary.name, Primary.pixels.translated(320, 0)}, {Other.name, Other.pixels.translated(320, 0)}});
     QCOMPARE(QGuiApplication::primaryScreen()->name(), QString(Primary.name));
-    QCOMPARE(run.form1.widget()->geometry(), Primary.pixels.translated(320, 0));
+    QCOMPARE(widgetOf(run.form1)->geometry(), Primary.pixels.translated(320, 0));
     COMPARE_EXACT(run.form1.left(), 0);
     COMPARE_EXACT(run.form1.top(), 0);
     QCOMPARE(coverGeometries(run.form1), QList<QRect>({added.pixels, Other.pixels.translated(320, 0)}));
     // The picture stays in the middle of the primary, where it is on screen.
-    const QWidget* picture = run.form1.Image1.widget();
+    const QWidget* picture = widgetOf(run.form1.Image1);
     const QPoint centre = picture->mapToGlobal(picture->rect().center());
     QVERIFY2(qAbs(centre.x() - 640) <= 1 && qAbs(centre.y() - 240) <= 1,
              qPrintable(QStringLiteral("picture centre at %1, %2").arg(centre.x()).arg(centre.y())));
@@ -242,7 +244,7 @@ void ScreenChangesTest::anotherPrimaryTakesTheSaverWindow()
     // The primary switched off: the other screen is the primary now, and the only one.
     setScreens({Other});
     QCOMPARE(QGuiApplication::primaryScreen()->name(), QString(Other.name));
-    QCOMPARE(run.form1.widget()->geometry(), Other.pixels);
+    QCOMPARE(widgetOf(run.form1)->geometry(), Other.pixels);
     COMPARE_EXACT(run.form1.width(), 4800);
     COMPARE_EXACT(run.form1.height(), 3600);
     QVERIFY(covers(run.form1).isEmpty());

@@ -1,5 +1,6 @@
 #include "SaverRun.h"
 #include "startup/Form2.h"
+#include "support/ToolkitAccess.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -97,7 +98,7 @@ void ScreenLayoutTest::splashOpensAtItsPlaceOnThePrimary()
     FullRun run;
     run.form2.Show();
     // 1095, 1515 twips from the primary's corner.
-    QCOMPARE(run.form2.widget()->geometry(), QRect(expectedLayout().primary.topLeft() + QPoint(73, 101), QSize(448, 282)));
+    QCOMPARE(widgetOf(run.form2)->geometry(), QRect(expectedLayout().primary.topLeft() + QPoint(73, 101), QSize(448, 282)));
 }
 
 void ScreenLayoutTest::saverWindowIsAtTheOriginOnThePrimary()
@@ -110,7 +111,7 @@ void ScreenLayoutTest::saverWindowIsAtTheOriginOnThePrimary()
     COMPARE_EXACT(run.form1.top(), 0);
     COMPARE_EXACT(run.form1.width(), 9600);
     COMPARE_EXACT(run.form1.height(), 7200);
-    QCOMPARE(run.form1.widget()->geometry(), expectedLayout().primary);
+    QCOMPARE(widgetOf(run.form1)->geometry(), expectedLayout().primary);
 }
 
 void ScreenLayoutTest::pictureIsCentredOnThePrimary()
@@ -120,7 +121,7 @@ void ScreenLayoutTest::pictureIsCentredOnThePrimary()
     // The built-in picture, 4875 by 4665 twips, in a window of 9600 by 7200.
     COMPARE_EXACT(run.form1.Image1.left(), 2362.5f);
     COMPARE_EXACT(run.form1.Image1.top(), 1267.5f);
-    const QWidget* picture = run.form1.Image1.widget();
+    const QWidget* picture = widgetOf(run.form1.Image1);
     QVERIFY(picture);
     const QPoint centre = picture->mapToGlobal(picture->rect().center());
     QVERIFY2(qAbs(centre.x() - expectedLayout().primary.center().x()) <= 1
@@ -152,7 +153,7 @@ void ScreenLayoutTest::coversSitRelativeToThePrimary()
     run.start();
     QWidget* cover = coverAt(expected.pixels);
     QVERIFY2(cover, "no window covers the screen");
-    QVERIFY(cover != run.form1.widget());
+    QVERIFY(cover != widgetOf(run.form1));
 }
 
 void ScreenLayoutTest::coversTakeTheSaverColourAsItCreeps()

@@ -1,5 +1,7 @@
 #include "SaverRun.h"
 
+#include "support/ToolkitAccess.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -41,7 +43,7 @@ void ScreensTest::everyScreenIsCovered()
 {
     SaverRun run;
     run.form1.Show();
-    QCOMPARE(run.form1.widget()->geometry(), QRect(0, 0, 640, 480));
+    QCOMPARE(widgetOf(run.form1)->geometry(), QRect(0, 0, 640, 480));
     const QList<QWidget*> shown = covers(run.form1);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0]->geometry(), QRect(640, 0, 320, 240));
@@ -50,9 +52,9 @@ void ScreensTest::everyScreenIsCovered()
     QCOMPARE(face.pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(face.pixelColor(319, 239), QColor(Qt::black));
     // The saver window keeps the keyboard.
-    QVERIFY(run.form1.widget()->isActiveWindow() || QApplication::activeWindow() == nullptr);
+    QVERIFY(widgetOf(run.form1)->isActiveWindow() || QApplication::activeWindow() == nullptr);
 
-    QTest::keyClick(run.form1.widget(), Qt::Key_A);
+    QTest::keyClick(widgetOf(run.form1), Qt::Key_A);
     QVERIFY(run.program.ended());
     QVERIFY(covers(run.form1).isEmpty());
 }
@@ -70,7 +72,7 @@ void ScreensTest::coverMovesCountInTheSaverWindow()
     // Across the edge by one pixel at a time: 15 twips each, no ending.
     moveOn(cover, QPoint(1, 20));
     moveOn(cover, QPoint(0, 20));
-    moveOn(run.form1.widget(), QPoint(639, 20));
+    moveOn(widgetOf(run.form1), QPoint(639, 20));
     QVERIFY(!run.program.ended());
     QCOMPARE(run.globals.LastMouseX, 9585);
     // Three pixels back at once: 45 twips.

@@ -12,6 +12,7 @@
 #include "settings_dialog/Form5.h"
 #include "startup/Globals.h"
 #include "support/RowNamed.h"
+#include "support/ToolkitAccess.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,19 +33,19 @@ struct DialogRun {
 
 inline QPushButton* buttonOf(platform::CommandButton& button)
 {
-    return qobject_cast<QPushButton*>(button.widget());
+    return qobject_cast<QPushButton*>(widgetOf(button));
 }
 
 inline QLineEdit* editOf(platform::TextBox& box)
 {
-    return qobject_cast<QLineEdit*>(box.widget());
+    return qobject_cast<QLineEdit*>(widgetOf(box));
 }
 
 inline QLineEdit* editOf(platform::ComboBox& box)
 {
-    if (auto* combo = qobject_cast<QComboBox*>(box.widget()))
+    if (auto* combo = qobject_cast<QComboBox*>(widgetOf(box)))
         return combo->lineEdit();
-    return box.widget()->findChild<QLineEdit*>();
+    return widgetOf(box)->findChild<QLineEdit*>();
 }
 
 inline void press(platform::CommandButton& button)
@@ -65,7 +66,7 @@ inline void typeInto(QLineEdit* edit, const QString& text)
 
 inline QListView* viewOf(platform::FileListBox& list)
 {
-    return qobject_cast<QListView*>(list.widget());
+    return qobject_cast<QListView*>(widgetOf(list));
 }
 
 inline bool clickEntry(QAbstractItemView* view, const QString& name)

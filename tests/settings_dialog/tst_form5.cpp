@@ -3,6 +3,7 @@
 
 #include "DialogRun.h"
 #include "support/ConfigHome.h"
+#include "support/ToolkitAccess.h"
 #include "support/Workspace.h"
 
 #include "platform/CurrentDrive.h"
@@ -173,7 +174,7 @@ void TestForm5::cleanup()
 void TestForm5::windowAsDesigned()
 {
     DialogRun run;
-    QWidget* window = run.form.widget();
+    QWidget* window = widgetOf(run.form);
     QCOMPARE(window->windowTitle(), QStringLiteral("Screen Saver Vortisk Ver 1.2"));
     // 1125, 1545 and 7365 by 4020 twips at 15 twips a pixel.
     QCOMPARE(window->geometry(), QRect(75, 103, 491, 268));
@@ -234,19 +235,19 @@ void TestForm5::controlsAsDesigned()
     QCOMPARE(QRectF(control->left(), control->top(), control->width(), control->height()), QRectF(twips));
     const QRect pixels(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
                        qRound(twips.height() / 15.0));
-    QCOMPARE(control->widget()->geometry(), pixels);
+    QCOMPARE(widgetOf(*control)->geometry(), pixels);
     QCOMPARE(control->visible(), visible);
     QString shown;
-    if (auto* button = qobject_cast<QPushButton*>(control->widget()))
+    if (auto* button = qobject_cast<QPushButton*>(widgetOf(*control)))
         shown = button->text();
-    else if (auto* label = qobject_cast<QLabel*>(control->widget()))
+    else if (auto* label = qobject_cast<QLabel*>(widgetOf(*control)))
         shown = label->text();
-    else if (auto* edit = qobject_cast<QLineEdit*>(control->widget()))
+    else if (auto* edit = qobject_cast<QLineEdit*>(widgetOf(*control)))
         shown = edit->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(control->widget()))
+    else if (auto* combo = qobject_cast<QComboBox*>(widgetOf(*control)))
         shown = combo->currentText();
-    else if (!qobject_cast<QFrame*>(control->widget()))
-        shown = control->widget()->findChild<QLineEdit*>()->text();
+    else if (!qobject_cast<QFrame*>(widgetOf(*control)))
+        shown = widgetOf(*control)->findChild<QLineEdit*>()->text();
     QCOMPARE(shown, text);
 }
 
@@ -255,7 +256,7 @@ void TestForm5::captionsFitTheirLabels()
     DialogRun run;
     vortisk::Form5& f = run.form;
     for (platform::Label* label : {&f.Label1, &f.Label10, &f.Label11, &f.Label12, &f.Label13, &f.Label14}) {
-        auto* widget = qobject_cast<QLabel*>(label->widget());
+        auto* widget = qobject_cast<QLabel*>(widgetOf(*label));
         const QRect needed = widget->fontMetrics().boundingRect(widget->contentsRect(), Qt::TextWordWrap,
                                                                 widget->text());
         QVERIFY2(needed.width() <= widget->width() && needed.height() <= widget->height(),
@@ -267,8 +268,8 @@ void TestForm5::captionsFitTheirLabels()
 void TestForm5::focusStartsOnTheModeButton()
 {
     DialogRun run;
-    QVERIFY(QTest::qWaitForWindowActive(run.form.widget()));
-    QCOMPARE(QApplication::focusWidget(), run.form.Command1.widget());
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(run.form)));
+    QCOMPARE(QApplication::focusWidget(), widgetOf(run.form.Command1));
 }
 
 void TestForm5::tabOrderSkipsHiddenControls_data()
@@ -295,7 +296,7 @@ void TestForm5::tabOrderSkipsHiddenControls()
         QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "File", picture.toStdString(), "vortisk.ini"));
     DialogRun run;
     vortisk::Form5& f = run.form;
-    QVERIFY(QTest::qWaitForWindowActive(f.widget()));
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(f)));
     if (pictureView)
         press(f.Command3);
     buttonOf(f.Command1)->setFocus();
@@ -306,7 +307,7 @@ void TestForm5::tabOrderSkipsHiddenControls()
         QString name = QStringLiteral("?");
         // Containers come before what they hold, so the innermost control names the focus.
         for (const auto& [controlName, control] : namedControls(f)) {
-            if (focus && (focus == control->widget() || control->widget()->isAncestorOf(focus)))
+            if (focus && (focus == widgetOf(*control) || widgetOf(*control)->isAncestorOf(focus)))
                 name = controlName;
         }
         seen << name;
@@ -347,7 +348,7 @@ void TestForm5::noDefaultOrCancelButton()
     QFETCH(QString, does);
     DialogRun run;
     vortisk::Form5& f = run.form;
-    QVERIFY(QTest::qWaitForWindowActive(f.widget()));
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(f)));
     for (platform::CommandButton* button : {&f.Command1, &f.Command2, &f.Command3, &f.Command4, &f.Command5, &f.Command6}) {
         QVERIFY(!buttonOf(*button)->isDefault());
         QVERIFY(!buttonOf(*button)->autoDefault());
@@ -362,9 +363,9 @@ void TestForm5::noDefaultOrCancelButton()
         press(f.Command3);
     if (focus == "File1")
         QVERIFY(clickEntry(viewOf(f.File1), "B.BMP"));
-    control->widget()->setFocus(Qt::TabFocusReason);
+    widgetOf(*control)->setFocus(Qt::TabFocusReason);
     QWidget* focused = QApplication::focusWidget();
-    QVERIFY(focused == control->widget() || control->widget()->isAncestorOf(focused));
+    QVERIFY(focused == widgetOf(*control) || widgetOf(*control)->isAncestorOf(focused));
     const std::string picture = run.globals.PictureFile;
     const std::string caption3 = f.Command3.caption();
 
@@ -382,7 +383,7 @@ void TestForm5::noDefaultOrCancelButton()
     QVERIFY(!run.program.ended());
     QCOMPARE(QString::fromStdString(f.Command1.caption()), does == "nothing" ? QStringLiteral("Expand&ing") : does);
     // The view stays as it was, with the focus where it was.
-    QVERIFY(control->widget()->isVisible());
+    QVERIFY(widgetOf(*control)->isVisible());
     QCOMPARE(f.Command3.caption(), caption3);
     QCOMPARE(run.globals.PictureFile, picture);
     QCOMPARE(QApplication::focusWidget(), focused);
@@ -413,8 +414,8 @@ void TestForm5::accessKeysPressTheirButtons()
     QFETCH(QString, then);
     DialogRun run;
     vortisk::Form5& f = run.form;
-    QVERIFY(QTest::qWaitForWindowActive(f.widget()));
-    QTest::keyClick(f.widget(), Qt::Key(key), Qt::AltModifier);
+    QVERIFY(QTest::qWaitForWindowActive(widgetOf(f)));
+    QTest::keyClick(widgetOf(f), Qt::Key(key), Qt::AltModifier);
     // The button shows its press for a moment before it clicks.
     if (shows == "Frame3")
         QTRY_VERIFY(f.Frame3.visible() && !f.Frame4.visible());
@@ -433,10 +434,10 @@ void TestForm5::accessKeysPressTheirButtons()
     if (pressed.isEmpty())
         return;
     // The pressed button has the focus, so the next Tab goes on from there.
-    QCOMPARE(QApplication::focusWidget(), controlNamed(f, pressed)->widget());
+    QCOMPARE(QApplication::focusWidget(), widgetOf(*controlNamed(f, pressed)));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
-    QWidget* next = controlNamed(f, then)->widget();
+    QWidget* next = widgetOf(*controlNamed(f, then));
     QVERIFY(focus == next || next->isAncestorOf(focus));
 }
 
@@ -616,7 +617,7 @@ void TestForm5::views()
         platform::Control* control = controlNamed(f, name);
         QVERIFY(control);
         QCOMPARE(control->visible(), expected.contains(name));
-        QCOMPARE(control->widget()->isVisible(), expected.contains(name));
+        QCOMPARE(widgetOf(*control)->isVisible(), expected.contains(name));
     }
     QCOMPARE(QString::fromStdString(f.Command3.caption()), caption);
 }
@@ -686,8 +687,8 @@ void TestForm5::doubleClickKeepsTheChoiceInView()
     QVERIFY(doubleClickEntry(viewOf(f.File1), "B.BMP"));
     QCOMPARE(QString::fromStdString(run.globals.PictureFile), work("B.BMP"));
     QCOMPARE(f.Command3.caption(), std::string("Select again"));
-    QVERIFY(f.Text1.widget()->isVisible());
-    QVERIFY(!f.File1.widget()->isVisible());
+    QVERIFY(widgetOf(f.Text1)->isVisible());
+    QVERIFY(!widgetOf(f.File1)->isVisible());
     press(f.Command3);
     QCOMPARE(f.Drive1.drive(), std::string("/"));
     QCOMPARE(QString::fromStdString(f.Dir1.path()), work());
@@ -708,7 +709,7 @@ void TestForm5::typedPatternShowsAllFilesAndListRestoresTheFilter()
     QCOMPARE(files->model()->rowCount(), 5);
     QCOMPARE(files->model()->index(4, 0).data().toString(), QStringLiteral("Zeta.Bmp"));
     QVERIFY(!rowNamed(files, ".hidden.bmp").isValid());
-    QVERIFY(chooseEntry(qobject_cast<QComboBox*>(f.Combo1.widget()), 0));
+    QVERIFY(chooseEntry(qobject_cast<QComboBox*>(widgetOf(f.Combo1)), 0));
     QCOMPARE(f.Combo1.text(), std::string("*.Bmp"));
     QCOMPARE(f.File1.pattern(), std::string("*.Bmp"));
     QCOMPARE(files->model()->rowCount(), 3);
@@ -738,7 +739,7 @@ void TestForm5::changingTheDriveShowsItsCurrentFolder()
     DialogRun run;
     vortisk::Form5& f = run.form;
     press(f.Command3);
-    auto* drives = qobject_cast<QComboBox*>(f.Drive1.widget());
+    auto* drives = qobject_cast<QComboBox*>(widgetOf(f.Drive1));
     QCOMPARE(drives->count(), 2);
     QCOMPARE(drives->itemText(1), drive() + " [STICK]");
     QVERIFY(chooseEntry(drives, 1));
@@ -767,7 +768,7 @@ void TestForm5::unreadableDriveGoesBack()
     vortisk::Form5& f = run.form;
     press(f.Command3);
     QVERIFY(f.Dir1.setPath(work("sub").toStdString()));
-    auto* drives = qobject_cast<QComboBox*>(f.Drive1.widget());
+    auto* drives = qobject_cast<QComboBox*>(widgetOf(f.Drive1));
     QVERIFY(chooseEntry(drives, 1));
     QCOMPARE(workspace_->messages.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(workspace_->messages[0].first).contains(QString::fromStdString(gone)));
@@ -785,7 +786,7 @@ void TestForm5::unreadableFolderStays()
     DialogRun run;
     vortisk::Form5& f = run.form;
     press(f.Command3);
-    auto* folders = qobject_cast<QAbstractItemView*>(f.Dir1.widget());
+    auto* folders = qobject_cast<QAbstractItemView*>(widgetOf(f.Dir1));
     QVERIFY(QDir(work("sub")).removeRecursively());
     QVERIFY(doubleClickEntry(folders, "sub"));
     QCOMPARE(workspace_->messages.size(), std::size_t(1));
@@ -971,7 +972,7 @@ void TestForm5::exitWritesNothing()
     press(f.Command6);
     typeInto(editOf(f.Combo2), "5");
     if (closeCommand)
-        f.widget()->close();
+        widgetOf(f)->close();
     else
         press(f.Command2);
     QVERIFY(run.program.ended());
@@ -994,7 +995,7 @@ void TestForm5::failedSaveKeepsTheDialogOpen()
     QVERIFY2(prompt.contains('\n') && prompt.section('\n', 1).size() > 0, qPrintable(prompt));
     QCOMPARE(workspace_->messages[0].second, std::string("SCRNSAVE :vortisk"));
     QVERIFY(!run.program.ended());
-    QVERIFY(run.form.widget()->isVisible());
+    QVERIFY(widgetOf(run.form)->isVisible());
     QCOMPARE(run.globals.Extent, 4.0f);
     QCOMPARE(run.form.Combo2.text(), std::string("3"));
     QFile file(blocker);

@@ -4,6 +4,7 @@
 #include "startup/Form2.h"
 #include "startup/Main.h"
 #include "startup/MousePointer.h"
+#include "support/ToolkitAccess.h"
 
 #include <QTest>
 
@@ -178,8 +179,8 @@ void StartupTest::splashDesign()
     QCOMPARE(splash.Label(2).caption(), std::string("Initializing ......"));
     QVERIFY(!splash.Label(1).caption().empty());
     // Placed where designed, without a frame: 1095, 1515, 6720, 4230 twips at 96 DPI.
-    QCOMPARE(splash.widget()->geometry(), QRect(73, 101, 448, 282));
-    QVERIFY(splash.widget()->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(widgetOf(splash)->geometry(), QRect(73, 101, 448, 282));
+    QVERIFY(widgetOf(splash)->windowFlags() & Qt::FramelessWindowHint);
     // The banner at its natural size plus the 2-pixel border on each side.
     QCOMPARE(splash.Image1.picture().width(), 287);
     QCOMPARE(splash.Image1.picture().height(), 87);

@@ -40,7 +40,7 @@ void TestClock::advance(std::int64_t ms)
         now_ = next->due;
         next->due += next->interval;
         next->order = nextOrder_++;
-        next->timer->fire();
+        tick(*next->timer);
     }
     now_ = target;
 }
