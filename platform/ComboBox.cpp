@@ -117,14 +117,12 @@ void ComboBox::itemChosen(int index)
     // The chosen entry becomes the text without a Change: only Click follows.
     text_ = items_[static_cast<std::size_t>(index)];
     applyProperties();
-    if (acceptsEvents() && onClick)
-        onClick();
+    raise(onClick);
 }
 
 void ComboBox::raiseChange()
 {
-    if (acceptsEvents() && onChange)
-        onChange();
+    raise(onChange);
 }
 
 } // namespace platform

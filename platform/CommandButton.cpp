@@ -29,8 +29,7 @@ void CommandButton::setCaption(std::string caption)
 
 void CommandButton::raiseClick()
 {
-    if (acceptsEvents() && onClick)
-        onClick();
+    raise(onClick);
 }
 
 } // namespace platform

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/EventProcedure.h"
+
+#include <utility>
+
 class QWidget;
 
 namespace platform {
@@ -42,6 +46,12 @@ protected:
     virtual void placeWidget(int x, int y, int width, int height);
     // True while the control's event procedures may run.
     bool acceptsEvents() const;
+    // Runs one of the control's event procedures.
+    template <typename Procedure, typename... Arguments>
+    void raise(const Procedure& procedure, Arguments&&... arguments) const
+    {
+        runEventProcedure(acceptsEvents(), procedure, std::forward<Arguments>(arguments)...);
+    }
 
 private:
     friend class Window;

@@ -14,24 +14,19 @@ CoverWindow::CoverWindow(Window& standsFor, const ScreenArea& area) : standsFor_
     move(area.left, area.top, area.width, area.height);
 
     onClick = [this] {
-        if (standsFor_.acceptsEvents() && standsFor_.onClick)
-            standsFor_.onClick();
+        standsFor_.raise(standsFor_.onClick);
     };
     onKeyDown = [this](int keyCode, int shift) {
-        if (standsFor_.acceptsEvents() && standsFor_.onKeyDown)
-            standsFor_.onKeyDown(keyCode, shift);
+        standsFor_.raise(standsFor_.onKeyDown, keyCode, shift);
     };
     onKeyPress = [this](int keyAscii) {
-        if (standsFor_.acceptsEvents() && standsFor_.onKeyPress)
-            standsFor_.onKeyPress(keyAscii);
+        standsFor_.raise(standsFor_.onKeyPress, keyAscii);
     };
     onMouseDown = [this](int button, int shift, float x, float y) {
-        if (standsFor_.acceptsEvents() && standsFor_.onMouseDown)
-            standsFor_.onMouseDown(button, shift, x + offsetX(), y + offsetY());
+        standsFor_.raise(standsFor_.onMouseDown, button, shift, x + offsetX(), y + offsetY());
     };
     onMouseMove = [this](int button, int shift, float x, float y) {
-        if (standsFor_.acceptsEvents() && standsFor_.onMouseMove)
-            standsFor_.onMouseMove(button, shift, x + offsetX(), y + offsetY());
+        standsFor_.raise(standsFor_.onMouseMove, button, shift, x + offsetX(), y + offsetY());
     };
 }
 

@@ -126,8 +126,7 @@ bool DirListBox::setPath(const std::string& path)
     path_ = folder;
     namesStale_ = true;
     applyProperties();
-    if (acceptsEvents() && onChange)
-        onChange();
+    raise(onChange);
     return true;
 }
 

@@ -73,8 +73,7 @@ void DriveListBox::select(int index)
         return;
     listIndex_ = index;
     applyProperties();
-    if (acceptsEvents() && onChange)
-        onChange();
+    raise(onChange);
 }
 
 void DriveListBox::entryPicked(int index)

@@ -146,16 +146,14 @@ void FileListBox::entryClicked(int index)
 
 void FileListBox::raiseClick()
 {
-    if (acceptsEvents() && onClick)
-        onClick();
+    raise(onClick);
 }
 
 void FileListBox::entryDoubleClicked(int index)
 {
     if (index != listIndex_ || index < 0)
         return;
-    if (acceptsEvents() && onDblClick)
-        onDblClick();
+    raise(onDblClick);
 }
 
 } // namespace platform

@@ -60,20 +60,17 @@ void PictureControl::refreshWidget()
 
 void PictureControl::raiseClick()
 {
-    if (acceptsEvents() && onClick)
-        onClick();
+    raise(onClick);
 }
 
 void PictureControl::raiseMouseDown(int button, int shift, float x, float y)
 {
-    if (acceptsEvents() && onMouseDown)
-        onMouseDown(button, shift, x, y);
+    raise(onMouseDown, button, shift, x, y);
 }
 
 void PictureControl::raiseMouseMove(int button, int shift, float x, float y)
 {
-    if (acceptsEvents() && onMouseMove)
-        onMouseMove(button, shift, x, y);
+    raise(onMouseMove, button, shift, x, y);
 }
 
 } // namespace platform

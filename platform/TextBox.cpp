@@ -42,8 +42,7 @@ void TextBox::textEdited(std::string text)
 
 void TextBox::raiseChange()
 {
-    if (acceptsEvents() && onChange)
-        onChange();
+    raise(onChange);
 }
 
 } // namespace platform

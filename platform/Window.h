@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/EventProcedure.h"
 #include "platform/Font.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -109,6 +111,12 @@ private:
     void closeAtEnd();
     // True while event procedures may run for this window.
     bool acceptsEvents() const;
+    // Runs one of this window's event procedures.
+    template <typename Procedure, typename... Arguments>
+    void raise(const Procedure& procedure, Arguments&&... arguments) const
+    {
+        runEventProcedure(acceptsEvents(), procedure, std::forward<Arguments>(arguments)...);
+    }
     // The follower takes this window's background colour now and whenever it changes.
     void addBackColorFollower(Window& follower);
     void removeBackColorFollower(Window& follower);

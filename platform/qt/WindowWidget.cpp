@@ -113,9 +113,10 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
         return;
     if (window_.onKeyDown)
         window_.onKeyDown(event->key(), shiftCode(event->modifiers()));
+    // KeyDown may have ended the program.
     const QString text = event->text();
-    if (!text.isEmpty() && window_.acceptsEvents() && window_.onKeyPress)
-        window_.onKeyPress(text.at(0).unicode());
+    if (!text.isEmpty())
+        window_.raise(window_.onKeyPress, text.at(0).unicode());
 }
 
 QWidget* WindowWidget::frameAt(QPoint position) const
@@ -165,16 +166,16 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     const bool click = pressed_ && rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (click && window_.acceptsEvents() && window_.onClick)
-        window_.onClick();
+    if (click)
+        window_.raise(window_.onClick);
 }
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (forward(event, framePressed_ ? framePressed_.data() : frameAt(event->position().toPoint())))
         return;
-    if (window_.acceptsEvents() && window_.onMouseMove)
-        window_.onMouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event), twipsY(*event));
+    window_.raise(window_.onMouseMove, buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event),
+                  twipsY(*event));
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)
