@@ -2,6 +2,7 @@
 
 #include "platform/wayland/WaylandSocket.h"
 #include "platform/x11/ScreenHoldCheck.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
 
@@ -15,11 +16,9 @@ namespace {
 bool isXWayland(xcb_connection_t* connection)
 {
     static constexpr char name[] = "XWAYLAND";
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    return present;
+    const XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
+    return reply && reply->present;
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "platform/x11/PointerHiding.h"
 
 #include "platform/x11/XcbAccess.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
 
 namespace platform::x11 {
 
@@ -24,13 +23,10 @@ bool canHide(xcb_connection_t* connection)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!extension || !extension->present)
         return false;
-    auto* reply = xcb_xfixes_query_version_reply(
+    const XcbReply<xcb_xfixes_query_version_reply_t> reply(xcb_xfixes_query_version_reply(
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-        nullptr);
-    if (reply) {
-        answer = reply->major_version >= 4;
-        std::free(reply);
-    }
+        nullptr));
+    answer = reply && reply->major_version >= 4;
     return answer;
 }
 

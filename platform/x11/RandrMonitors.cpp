@@ -1,22 +1,16 @@
 #include "platform/x11/RandrMonitors.h"
 
 #include "platform/x11/XcbAccess.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace platform::x11 {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 // RandR 1.5 is the first to keep monitors.
 bool hasMonitors(xcb_connection_t* connection)
@@ -24,7 +18,7 @@ bool hasMonitors(xcb_connection_t* connection)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
     if (!extension || !extension->present)
         return false;
-    const std::unique_ptr<xcb_randr_query_version_reply_t, FreeReply> version(xcb_randr_query_version_reply(
+    const XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
         connection, xcb_randr_query_version(connection, 1, 5), nullptr));
     return version && (version->major_version > 1 || version->minor_version >= 5);
 }
@@ -40,7 +34,7 @@ std::optional<std::vector<QRect>> randrMonitors()
     const std::vector<std::uint32_t> roots = rootWindows(connection);
     if (!available || roots.empty())
         return std::nullopt;
-    const std::unique_ptr<xcb_randr_get_monitors_reply_t, FreeReply> reply(
+    const XcbReply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, roots.front(), 1), nullptr));
     if (!reply || reply->nMonitors == 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/x11/ScreenOwnership.h"
 
 #include "platform/x11/XcbAccess.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 
@@ -8,9 +9,6 @@
 #include <chrono>
 
 #include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace platform::x11 {
 
@@ -33,12 +31,6 @@ std::uint32_t windowId(const QWidget& widget)
     return static_cast<std::uint32_t>(widget.winId());
 }
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeReply>;
-
 struct Box {
     int left, top, right, bottom;
     bool overlaps(const Box& other) const
@@ -54,7 +46,7 @@ bool coveredByAnother(xcb_connection_t* connection, const std::vector<std::uint3
 {
     bool foundOurs = false;
     for (std::uint32_t root : roots) {
-        const Owned<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
         if (!tree)
             return true;
@@ -77,9 +69,9 @@ bool coveredByAnother(xcb_connection_t* connection, const std::vector<std::uint3
         std::vector<Box> oursBelow;
         bool covered = false;
         for (int i = lowest; i < count; ++i) {
-            const Owned<xcb_get_window_attributes_reply_t> attribute(
+            const XcbReply<xcb_get_window_attributes_reply_t> attribute(
                 xcb_get_window_attributes_reply(connection, attributes[std::size_t(i - lowest)], nullptr));
-            const Owned<xcb_get_geometry_reply_t> geometry(
+            const XcbReply<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(connection, geometries[std::size_t(i - lowest)], nullptr));
             if (!attribute || !geometry || attribute->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
@@ -99,11 +91,10 @@ bool coveredByAnother(xcb_connection_t* connection, const std::vector<std::uint3
 }
 
 template <typename Reply>
-std::uint8_t grabStatus(Reply* reply)
+std::uint8_t grabStatus(Reply* answer)
 {
-    const std::uint8_t status = reply ? reply->status : std::uint8_t(XCB_GRAB_STATUS_FROZEN);
-    std::free(reply);
-    return status;
+    const XcbReply<Reply> reply(answer);
+    return reply ? reply->status : std::uint8_t(XCB_GRAB_STATUS_FROZEN);
 }
 
 } // namespace
@@ -238,10 +229,9 @@ void ScreenOwnership::watchRoots()
     rootMasks_.clear();
     for (std::uint32_t root : roots_) {
         // Added to what the toolkit already listens to on the root, not in its place.
-        auto* attributes = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root),
-                                                           nullptr);
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root), nullptr));
         const std::uint32_t mask = attributes ? attributes->your_event_mask : 0;
-        std::free(attributes);
         rootMasks_.push_back(mask);
         const std::uint32_t watched = mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &watched);

@@ -1,23 +1,18 @@
 #include "platform/x11/ServerFill.h"
 
 #include "platform/x11/XcbAccess.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QRegion>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace platform::x11 {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 // Where a channel of exactly eight bits lies in a pixel; -1 for any other mask.
 int shiftOf(std::uint32_t mask)
@@ -59,7 +54,7 @@ bool ServerFill::fill(QWidget& window, const QRegion& region, std::uint32_t colo
         // The window's pixel format, asked once per native window.
         window_ = id;
         usable_ = false;
-        const std::unique_ptr<xcb_get_window_attributes_reply_t, FreeReply> attributes(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
         const xcb_visualtype_t* visual = attributes ? findVisual(connection, attributes->visual) : nullptr;
         if (visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {

@@ -1,26 +1,13 @@
 #include "platform/x11/XcbWindowWatch.h"
 
 #include "platform/x11/XcbAccess.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
-
-#include <cstdlib>
 
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
-
-namespace {
-
-template <typename Reply>
-struct Freed {
-    Reply* reply;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
-} // namespace
 
 std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
 {
@@ -34,12 +21,12 @@ std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
         window = roots.front();
     }
     // Asking for the window's attributes tells whether it exists at all.
-    Freed<xcb_get_window_attributes_reply_t> attributes{
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr)};
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes)
         return nullptr;
-    Freed<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)};
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry)
         return nullptr;
     std::unique_ptr<XcbWindowWatch> watch(new XcbWindowWatch(connection, window, geometry->root));
@@ -65,12 +52,12 @@ XcbWindowWatch::~XcbWindowWatch()
 
 bool XcbWindowWatch::readGeometry()
 {
-    Freed<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr)};
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
     if (!geometry)
         return false;
-    Freed<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr)};
+    const XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr));
     const int x = origin ? origin->dst_x : 0;
     const int y = origin ? origin->dst_y : 0;
     geometry_ = QRect(x, y, geometry->width, geometry->height);
