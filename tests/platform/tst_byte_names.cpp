@@ -11,6 +11,7 @@
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
 #include "support/RowNamed.h"
+#include "support/ToolkitAccess.h"
 #include "support/TestClock.h"
 #include "support/Workspace.h"
 
@@ -150,7 +151,7 @@ void ByteNamesTest::fileListShowsTheNameAndGivesTheBytes()
     QVERIFY(files.setPath(top()));
     files.setPattern("*.Bmp");
     run.window.Show();
-    auto* view = qobject_cast<QListView*>(files.widget());
+    auto* view = qobject_cast<QListView*>(widgetOf(files));
     QCOMPARE(view->model()->rowCount(), 2);
     QCOMPARE(view->model()->index(0, 0).data().toString(), "a" + Replacement + ".bmp");
     files.setListIndex(0);
@@ -165,7 +166,7 @@ void ByteNamesTest::folderListEntersTheFolder()
     QVERIFY(folders.setPath(top()));
     run.window.Show();
     QCOMPARE(folders.list(0), top() + "/" + FolderName);
-    auto* tree = qobject_cast<QTreeWidget*>(folders.widget());
+    auto* tree = qobject_cast<QTreeWidget*>(widgetOf(folders));
     const QModelIndex entry = rowNamed(tree, "dir" + Replacement);
     QVERIFY(entry.isValid());
     tree->scrollTo(entry);

@@ -424,7 +424,7 @@ void PictureLoaderTest::pngMetadataNeverReachesTheDecoder()
 
     const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
     QVERIFY(picture.has_value());
-    const QImage& image = picture->data()->image;
+    const QImage& image = platform::testing::Access::data(*picture)->image;
     QCOMPARE(image.textKeys(), QStringList());
     QVERIFY(image.colorSpace() != QColorSpace(QColorSpace::AdobeRgb));
     for (const Probe& probe : probes) {
@@ -506,7 +506,7 @@ void PictureLoaderTest::jpegMetadataNeverReachesTheDecoder()
 
     const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
     QVERIFY(picture.has_value());
-    const QImage& image = picture->data()->image;
+    const QImage& image = platform::testing::Access::data(*picture)->image;
     QCOMPARE(image.size(), size);
     QCOMPARE(image.textKeys(), QStringList());
     QVERIFY(image.colorSpace() != QColorSpace(QColorSpace::AdobeRgb));
