@@ -1,9 +1,7 @@
 #include "platform/qt/JpegDisplayMarkers.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 namespace platform {
 
@@ -23,23 +21,16 @@ bool standsAlone(unsigned char marker)
     return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
-bool readAt(QIODevice& device, qint64 at, char* data, qint64 count, qint64& got)
-{
-    got = 0;
-    if (at >= device.size())
-        return true;
-    if (!device.seek(at))
-        return false;
-    got = device.read(data, count);
-    return got >= 0;
-}
+// The cursor's format state: where it stands, and what it has seen.
+constexpr unsigned InCodedData = 1u;   // passing a scan's coded data
+constexpr unsigned CodedDataNext = 2u; // the piece being passed starts a scan
+constexpr unsigned ExifSeen = 4u;
 
 } // namespace
 
-JpegDisplayMarkers::JpegDisplayMarkers(QIODevice& source) : source_(source)
+// The start mark comes first.
+JpegDisplayMarkers::JpegDisplayMarkers(QIODevice& source) : KeptPiecesDevice(source, 2)
 {
-    // Unbuffered: the position is always the reader's.
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 bool JpegDisplayMarkers::isJpeg(QIODevice& device)
@@ -48,83 +39,27 @@ bool JpegDisplayMarkers::isJpeg(QIODevice& device)
     return start == QByteArray("\xFF\xD8\xFF", 3);
 }
 
-qint64 JpegDisplayMarkers::size() const
-{
-    if (size_ < 0) {
-        Cursor cursor;
-        while (advance(cursor, nullptr, std::numeric_limits<qint64>::max() - cursor.at) > 0) {
-        }
-        size_ = cursor.at;
-    }
-    return size_;
-}
-
-bool JpegDisplayMarkers::seek(qint64 pos)
-{
-    if (pos < 0 || !QIODevice::seek(pos))
-        return false;
-    if (pos < cursor_.at)
-        cursor_ = Cursor();
-    while (cursor_.at < pos && advance(cursor_, nullptr, pos - cursor_.at) > 0) {
-    }
-    return true;
-}
-
-qint64 JpegDisplayMarkers::readData(char* data, qint64 maxSize)
-{
-    qint64 done = 0;
-    while (done < maxSize) {
-        const qint64 step = advance(cursor_, data + done, maxSize - done);
-        if (step <= 0)
-            break;
-        done += step;
-    }
-    return done;
-}
-
-qint64 JpegDisplayMarkers::advance(Cursor& cursor, char* data, qint64 count) const
-{
-    if (cursor.pieceLeft == 0 && cursor.part != Part::Rest && !nextPiece(cursor))
-        return 0;
-    qint64 step = cursor.part == Part::Rest ? count : std::min(count, cursor.pieceLeft);
-    if (data) {
-        qint64 got = 0;
-        if (!readAt(source_, cursor.sourceAt, data, step, got))
-            return 0;
-        step = got;
-    } else if (cursor.part == Part::Rest) {
-        step = std::min(step, std::max<qint64>(0, source_.size() - cursor.sourceAt));
-    }
-    cursor.at += step;
-    cursor.sourceAt += step;
-    if (cursor.part != Part::Rest)
-        cursor.pieceLeft -= step;
-    return step;
-}
-
 bool JpegDisplayMarkers::nextPiece(Cursor& cursor) const
 {
-    if (cursor.codedNext) {
-        cursor.codedNext = false;
-        cursor.part = Part::Coded;
-    }
-    if (cursor.part == Part::Coded) {
+    if (cursor.format & CodedDataNext)
+        cursor.format = (cursor.format & ~CodedDataNext) | InCodedData;
+    if (cursor.format & InCodedData) {
         const qint64 coded = codedLength(cursor.sourceAt);
         if (coded > 0) {
             cursor.pieceLeft = coded;
             return true;
         }
-        cursor.part = Part::Segments;
+        cursor.format &= ~InCodedData;
     }
     for (;;) {
         std::array<char, 10> head{};
         qint64 got = 0;
-        if (!readAt(source_, cursor.sourceAt, head.data(), head.size(), got) || got == 0)
+        if (!readSource(cursor.sourceAt, head.data(), head.size(), got) || got == 0)
             return false;
         const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
         // Anything but a marker here, the image's end, or a cut header: the decoder sees it as it is.
         if (got < 2 || bytes[0] != Mark || bytes[1] == EndOfImage) {
-            cursor.part = Part::Rest;
+            cursor.passRest = true;
             return true;
         }
         const unsigned char marker = bytes[1];
@@ -138,15 +73,17 @@ bool JpegDisplayMarkers::nextPiece(Cursor& cursor) const
         }
         const qint64 length = got >= 4 ? (qint64(bytes[2]) << 8 | bytes[3]) : 0;
         if (length < 2) {
-            cursor.part = Part::Rest;
+            cursor.passRest = true;
             return true;
         }
         const bool exif = marker == Exif && got >= 10 && std::memcmp(bytes + 4, "Exif\0\0", 6) == 0;
-        const bool kept = marker == App0 || marker == Adobe || (exif && !cursor.exifSeen)
+        const bool kept = marker == App0 || marker == Adobe || (exif && !(cursor.format & ExifSeen))
                           || (marker != Comment && (marker < App0 || marker > 0xEF));
         if (kept) {
-            cursor.exifSeen = cursor.exifSeen || exif;
-            cursor.codedNext = marker == StartOfScan;
+            if (exif)
+                cursor.format |= ExifSeen;
+            if (marker == StartOfScan)
+                cursor.format |= CodedDataNext;
             cursor.pieceLeft = 2 + length;
             return true;
         }
@@ -160,7 +97,7 @@ qint64 JpegDisplayMarkers::codedLength(qint64 at) const
     qint64 length = 0;
     for (;;) {
         qint64 got = 0;
-        if (!readAt(source_, at + length, block.data(), block.size(), got) || got == 0)
+        if (!readSource(at + length, block.data(), block.size(), got) || got == 0)
             return length;
         const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
         for (qint64 i = 0; i + 1 < got; ++i) {
