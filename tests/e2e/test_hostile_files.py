@@ -11,24 +11,11 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from vortisk_e2e import Run, SPLASH_AND_MARGIN, XServer, wait_until  # noqa: E402
+from vortisk_e2e import Run, SPLASH_AND_MARGIN, XServer, flower_shown, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
 # 1125, 1545 and 7365 by 4020 twips at 15 twips a pixel.
 DIALOG = (75, 103, 491, 268)
-
-
-def shows_the_flower(server):
-    """The saver window covers the screen and the built-in flower's yellow is on it."""
-    if (0, 0, WIDTH, HEIGHT) not in server.top_windows():
-        return False
-    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
-    for i in range(0, len(raw), 4 * 5):
-        blue, green, red = raw[i], raw[i + 1], raw[i + 2]
-        if red > 230 and 190 < green < 230 and blue < 40:
-            return True
-    return False
 
 
 def case(name):
@@ -50,7 +37,7 @@ def case(name):
             result["shown"] = wait_until(lambda: DIALOG in server.top_windows(), 15)
             result["running"] = run.running()
         else:
-            result["shown"] = wait_until(lambda: shows_the_flower(server), SPLASH_AND_MARGIN, step=0.1)
+            result["shown"] = wait_until(lambda: flower_shown(server), SPLASH_AND_MARGIN, step=0.1)
             server.xdotool("key", "a")
             result["code"] = run.wait(10)
         result["still a pipe"] = stat.S_ISFIFO(os.stat(pipe).st_mode)
@@ -69,7 +56,7 @@ class HostileFilesTest(unittest.TestCase):
         with ThreadPoolExecutor(len(CASES)) as pool:
             cls.results = dict(zip(CASES, pool.map(case, CASES)))
 
-    def test_saver_with_a_pipe_as_settings_file_shows_the_flower_and_ends(self):
+    def test_saver_with_a_pipe_as_settings_file_flower_shown_and_ends(self):
         self.assertEqual(self.results["settings file is a pipe"],
                          {"shown": True, "code": 0, "still a pipe": True})
 

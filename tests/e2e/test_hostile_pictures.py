@@ -16,8 +16,7 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from Xlib import X  # noqa: E402
-from vortisk_e2e import SPLASH, SPLASH_SECONDS, Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import SPLASH, SPLASH_SECONDS, Run, XServer, flower_shown, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
 # A loaded machine runs the splash's ticks late; the pictures take 20 s and more to read.
@@ -62,18 +61,6 @@ def square_shown(server):
     if (0, 0, WIDTH, HEIGHT) not in server.top_windows():
         return False
     return server.pixel(WIDTH // 2, HEIGHT // 2) == (255, 0, 0)
-
-
-def flower_shown(server):
-    """The saver window covers the screen and the built-in flower's yellow is on it."""
-    if (0, 0, WIDTH, HEIGHT) not in server.top_windows():
-        return False
-    raw = server.root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF).data
-    for i in range(0, len(raw), 4 * 5):
-        blue, green, red = raw[i], raw[i + 1], raw[i + 2]
-        if red > 230 and 190 < green < 230 and blue < 40:
-            return True
-    return False
 
 
 # Each case: the picture, what the saver window shows once the splash has gone,

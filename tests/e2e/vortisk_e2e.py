@@ -397,6 +397,20 @@ def flower_box(server, x=0, y=0, width=None, height=None):
     return (x + left, y + top, right - left + 1, bottom - top + 1)
 
 
+def flower_shown(server):
+    """A saver window covers the whole screen and the built-in flower's yellow is on it."""
+    geometry = server.root.get_geometry()
+    width, height = geometry.width, geometry.height
+    if (0, 0, width, height) not in server.top_windows():
+        return False
+    raw = server.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    for i in range(0, len(raw), 4 * 5):
+        blue, green, red = raw[i], raw[i + 1], raw[i + 2]
+        if red > 230 and 190 < green < 230 and blue < 40:
+            return True
+    return False
+
+
 def colours_in(server, box):
     x, y, w, h = box
     x, y = max(x, 0), max(y, 0)

@@ -176,6 +176,17 @@ private slots:
     void readThatNeverLooksAtItsStopHoldsNobody();
 
 private:
+    // The bytes as a file of this name in the test's folder, loaded as the saver loads a picture.
+    std::optional<platform::Picture> loadWritten(const QByteArray& bytes, const QString& name)
+    {
+        const QString path = dir_.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        out.close();
+        return platform::LoadPicture(path.toStdString());
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -416,13 +427,7 @@ void PictureLoaderTest::pngMetadataNeverReachesTheDecoder()
     QFETCH(QByteArray, file);
     QFETCH(Probes, probes);
 
-    const QString path = dir_.filePath(QStringLiteral("metadata.png"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(file);
-    out.close();
-
-    const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
+    const std::optional<platform::Picture> picture = loadWritten(file, QStringLiteral("metadata.png"));
     QVERIFY(picture.has_value());
     const QImage& image = platform::testing::Access::data(*picture)->image;
     QCOMPARE(image.textKeys(), QStringList());
@@ -498,13 +503,7 @@ void PictureLoaderTest::jpegMetadataNeverReachesTheDecoder()
     QFETCH(QByteArray, file);
     QFETCH(QSize, size);
 
-    const QString path = dir_.filePath(QStringLiteral("metadata.jpg"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(file);
-    out.close();
-
-    const std::optional<platform::Picture> picture = platform::LoadPicture(path.toStdString());
+    const std::optional<platform::Picture> picture = loadWritten(file, QStringLiteral("metadata.jpg"));
     QVERIFY(picture.has_value());
     const QImage& image = platform::testing::Access::data(*picture)->image;
     QCOMPARE(image.size(), size);
