@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "platform/wayland/Room.h"
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/PointerHiding.h"
 #include "platform/x11/ScreenHoldCheck.h"
@@ -32,6 +33,7 @@ Program::Program(std::string argumentText, bool previousInstance, Clock& clock)
 Program::~Program()
 {
     screenOwnership_.reset();
+    waylandRoom_.reset();
     if (pointerHiddenEverywhere_)
         x11::setPointerHidden(false);
     if (blankPointerApplied_ && QGuiApplication::instance())
@@ -100,7 +102,12 @@ void Program::ensureGui(bool holdsScreen)
         std::exit(1);
     };
     if (!QCoreApplication::instance()) {
-        refuse(x11::displayProblem(executableName_, holdsScreen));
+        // A compositor whose layer surfaces take the keyboard holds the screen for us, also
+        // where an X display (its XWayland) is set.
+        if (holdsScreen)
+            waylandRoom_ = wayland::Room::open();
+        if (!waylandRoom_)
+            refuse(x11::displayProblem(executableName_, holdsScreen));
         // The toolkit sees no arguments: the program alone decides what they mean.
         static int argc = 1;
         static char name[] = "vortisk";
@@ -110,6 +117,8 @@ void Program::ensureGui(bool holdsScreen)
         QCoreApplication::setApplicationVersion(QString::fromLatin1(VersionText));
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vortisk/vortisk.ico")));
+        if (waylandRoom_)
+            waylandRoom_->start();
     }
     if (holdsScreen && !screenHoldChecked_) {
         screenHoldChecked_ = true;

@@ -13,6 +13,9 @@ namespace platform {
 
 class Clock;
 class Window;
+namespace wayland {
+class Room;
+}
 namespace x11 {
 class ScreenOwnership;
 }
@@ -73,6 +76,8 @@ public:
     bool hasLoadedWindows() const { return !loadedWindows_.empty(); }
     // The hold of a saver run on the screen; null before the toolkit starts.
     x11::ScreenOwnership* screenOwnership() { return screenOwnership_.get(); }
+    // Where a saver run is shown when the compositor holds the screen; null elsewhere.
+    wayland::Room* waylandRoom() { return waylandRoom_.get(); }
 
 private:
     void applyPointer();
@@ -87,6 +92,7 @@ private:
     bool pointerHiddenEverywhere_ = false;
     bool screenHoldChecked_ = false;
     std::unique_ptr<x11::ScreenOwnership> screenOwnership_;
+    std::unique_ptr<wayland::Room> waylandRoom_;
     std::vector<Window*> loadedWindows_;
 };
 

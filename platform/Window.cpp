@@ -10,6 +10,7 @@
 #include "platform/Timer.h"
 #include "platform/Twips.h"
 #include "platform/qt/WindowWidget.h"
+#include "platform/wayland/Room.h"
 #include "platform/x11/ScreenOwnership.h"
 
 #include <algorithm>
@@ -93,6 +94,8 @@ void Window::ownScreen()
     if ((role_ == Role::Saver || role_ == Role::Cover)
         && !widget_->findChild<HeldButtonMoves*>(QString(), Qt::FindDirectChildrenOnly))
         new HeldButtonMoves(*widget_);
+    if (wayland::Room* room = Program::current().waylandRoom(); room && unmanaged(role_))
+        room->present(*this, *widget_, role_);
     x11::ScreenOwnership* ownership = Program::current().screenOwnership();
     if (!ownership || role_ == Role::Ordinary)
         return;
@@ -108,6 +111,8 @@ void Window::hideWidget()
         return;
     if (Program* program = Program::instance(); program && program->screenOwnership())
         program->screenOwnership()->forget(*widget_);
+    if (Program* program = Program::instance(); program && program->waylandRoom())
+        program->waylandRoom()->forget(*this);
     widget_->hide();
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/wayland/Output.h"
+#include "platform/wayland/Protocols.h"
+#include "platform/wayland/Seat.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace platform::wayland {
+
+// A connection of the program's own to the compositor, beside the toolkit's: its globals,
+// its outputs as they come and go, its seat. It runs on the toolkit's event loop: read when
+// the socket has data, everything sent before the loop waits.
+class Display final : public QObject {
+public:
+    // Null when no compositor answers or it lacks what the room needs.
+    static std::unique_ptr<Display> connect(SeatListener& seatListener);
+    ~Display() override;
+
+    wl_compositor* compositor() const { return compositor_; }
+    wl_shm* shm() const { return shm_; }
+    zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    const Seat* seat() const { return seat_.get(); }
+    // In the order the compositor announced them; the first is the primary one.
+    const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
+
+    // Once the toolkit's event loop exists.
+    void start();
+    // After the events of this loop pass, before the loop waits: the room draws here.
+    std::function<void()> beforeWaiting;
+    // An output came, changed or is about to go (then it is still listed).
+    std::function<void(Output&)> onOutputChanged;
+    std::function<void(Output&)> onOutputGone;
+    // The connection broke: the compositor is gone.
+    std::function<void()> onLost;
+    // Called once the compositor has handled every request sent so far.
+    void sync(std::function<void()> done);
+
+private:
+    explicit Display(wl_display* display, SeatListener& seatListener);
+    static const wl_registry_listener registryListener;
+    static const wl_callback_listener syncListener;
+    void announce(std::uint32_t name, const char* interface, std::uint32_t version);
+    void withdraw(std::uint32_t name);
+    void readEvents();
+    void flush();
+    void checkError();
+
+    wl_display* display_;
+    SeatListener& seatListener_;
+    wl_registry* registry_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    zwlr_layer_shell_v1* layerShell_ = nullptr;
+    std::unique_ptr<Seat> seat_;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::vector<std::unique_ptr<std::function<void()>>> syncs_;
+    bool lost_ = false;
+};
+
+} // namespace platform::wayland

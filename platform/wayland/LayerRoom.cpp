@@ -1,0 +1,422 @@
+#include "platform/wayland/LayerRoom.h"
+
+#include "platform/Program.h"
+#include "platform/Twips.h"
+#include "platform/qt/InputConversions.h"
+#include "platform/qt/QtConversions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::wayland {
+
+namespace {
+
+// The kernel's button codes.
+constexpr std::uint32_t ButtonLeft = 0x110;
+constexpr std::uint32_t ButtonRight = 0x111;
+constexpr std::uint32_t ButtonMiddle = 0x112;
+// The kernel's key codes are 8 below the keyboard map's.
+constexpr std::uint32_t KeymapOffset = 8;
+
+Qt::MouseButton qtButton(std::uint32_t button)
+{
+    switch (button) {
+    case ButtonLeft:
+        return Qt::LeftButton;
+    case ButtonRight:
+        return Qt::RightButton;
+    case ButtonMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::ExtraButton1;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Room> Room::open()
+{
+    auto room = std::make_unique<LayerRoom>();
+    if (!room->connect())
+        return nullptr;
+    return room;
+}
+
+LayerRoom::LayerRoom() = default;
+
+LayerRoom::~LayerRoom()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    retiring_.clear();
+    shown_.clear();
+    display_.reset();
+}
+
+bool LayerRoom::connect()
+{
+    display_ = Display::connect(*this);
+    if (!display_)
+        return false;
+    // The toolkit's one screen is the primary output: the saver window is laid out for it.
+    int width = 640, height = 480;
+    if (!display_->outputs().empty()) {
+        const Output& first = *display_->outputs().front();
+        primaryName_ = first.name();
+        if (first.width() > 0 && first.height() > 0) {
+            width = first.width();
+            height = first.height();
+        }
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const QString folder = runtime && *runtime ? QString::fromLocal8Bit(runtime) : QDir::tempPath();
+    screenConfiguration_.setFileTemplate(folder + QStringLiteral("/vortisk-screens-XXXXXX.json"));
+    if (!screenConfiguration_.open())
+        return false;
+    screenConfiguration_.write(QStringLiteral(R"({"screens":[{"name":"wayland","x":0,"y":0,"width":%1,"height":%2,)"
+                                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                                   .arg(width)
+                                   .arg(height)
+                                   .toUtf8());
+    screenConfiguration_.flush();
+    // Whatever the user chose for the toolkit: it draws, the room shows.
+    const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(screenConfiguration_.fileName());
+    setenv("QT_QPA_PLATFORM", platform.constData(), 1);
+    return true;
+}
+
+void LayerRoom::start()
+{
+    screenConfiguration_.remove();
+    display_->beforeWaiting = [this] { beforeWaiting(); };
+    display_->onOutputChanged = [this](Output& output) {
+        if (Shown* shown = saver())
+            cover(*shown, output);
+    };
+    display_->onOutputGone = [this](Output& output) { outputGone(output); };
+    display_->onLost = [this] { endRun(); };
+    QCoreApplication::instance()->installEventFilter(this);
+    display_->start();
+}
+
+Output* LayerRoom::primary() const
+{
+    for (const auto& output : display_->outputs()) {
+        if (output->name() == primaryName_)
+            return output.get();
+    }
+    return nullptr;
+}
+
+LayerRoom::Shown* LayerRoom::saver()
+{
+    for (auto& shown : shown_) {
+        if (shown->role == Window::Role::Saver)
+            return shown.get();
+    }
+    return nullptr;
+}
+
+void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
+{
+    // Covers stand for screens the toolkit knows; here the room covers every output itself.
+    if (role != Window::Role::Splash && role != Window::Role::Saver)
+        return;
+    forget(window);
+    auto shown = std::make_unique<Shown>();
+    shown->window = &window;
+    shown->widget = &widget;
+    shown->role = role;
+    shown->color = window.backColor();
+    Shown& added = *shown;
+    shown_.push_back(std::move(shown));
+    if (role == Window::Role::Splash) {
+        if (Output* output = primary()) {
+            added.surfaces.push_back(std::make_unique<LayerSurface>(*display_, *output, widget.geometry()));
+            LayerSurface& surface = *added.surfaces.back();
+            surface.paint = [this, &added, &surface](QImage& picture, const QRegion& region) {
+                paint(added, surface, picture, region);
+            };
+        }
+        return;
+    }
+    for (const auto& output : display_->outputs())
+        cover(added, *output);
+}
+
+void LayerRoom::cover(Shown& shown, Output& output)
+{
+    if (!output.ready())
+        return;
+    for (const auto& surface : shown.surfaces) {
+        if (&surface->output() == &output)
+            return;
+    }
+    shown.surfaces.push_back(std::make_unique<LayerSurface>(*display_, output, QRect()));
+    LayerSurface& surface = *shown.surfaces.back();
+    surface.paint = [this, &shown, &surface](QImage& picture, const QRegion& region) {
+        paint(shown, surface, picture, region);
+    };
+}
+
+void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region)
+{
+    QPainter painter(&picture);
+    painter.setClipRegion(region);
+    painter.fillRect(region.boundingRect(), toQColor(shown.color));
+    const bool showsWindow = shown.role == Window::Role::Splash || surface.output().name() == primaryName_;
+    if (!showsWindow || !shown.widget)
+        return;
+    const QRegion drawn = region & shown.widget->rect();
+    if (drawn.isEmpty())
+        return;
+    rendering_ = true;
+    shown.widget->render(&painter, drawn.boundingRect().topLeft(), drawn,
+                         QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    rendering_ = false;
+}
+
+void LayerRoom::forget(Window& window)
+{
+    const auto it = std::find_if(shown_.begin(), shown_.end(), [&window](const auto& s) { return s->window == &window; });
+    if (it == shown_.end())
+        return;
+    std::unique_ptr<Shown> gone = std::move(*it);
+    shown_.erase(it);
+    for (auto& surface : gone->surfaces) {
+        if (coverPressed_ == surface.get())
+            coverPressed_ = nullptr;
+        if (!shown_.empty() && !Program::current().ended()) {
+            surface->paint = nullptr;
+            retiring_.push_back(std::move(surface));
+        }
+    }
+    if (shown_.empty())
+        retiring_.clear();
+}
+
+bool LayerRoom::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (rendering_ || !watched->isWidgetType()
+        || (type != QEvent::Paint && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show
+            && type != QEvent::Hide))
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* top = widget->window();
+    Shown* shown = nullptr;
+    for (auto& candidate : shown_) {
+        if (candidate->widget == top)
+            shown = candidate.get();
+    }
+    if (!shown)
+        return false;
+    // The toolkit moves a control by copying its pixels off screen, without painting it:
+    // where it was and where it is both change on the surface.
+    QRegion region;
+    if (type == QEvent::Paint) {
+        region = static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(top, QPoint(0, 0)));
+    } else if (widget != top) {
+        const QPoint parent = widget->parentWidget()->mapTo(top, QPoint(0, 0));
+        region = widget->geometry().translated(parent);
+        if (type == QEvent::Move)
+            region += QRect(static_cast<QMoveEvent*>(event)->oldPos() + parent, widget->size());
+        else if (type == QEvent::Resize)
+            region += QRect(widget->pos() + parent, static_cast<QResizeEvent*>(event)->oldSize());
+    }
+    for (auto& surface : shown->surfaces) {
+        if (shown->role == Window::Role::Splash || surface->output().name() == primaryName_)
+            surface->invalidate(region);
+    }
+    return false;
+}
+
+void LayerRoom::beforeWaiting()
+{
+    for (auto& shown : shown_) {
+        std::erase_if(shown->surfaces, [this](const auto& s) {
+            if (coverPressed_ == s.get() && s->closed())
+                coverPressed_ = nullptr;
+            return s->closed();
+        });
+        const std::uint32_t color = shown->window->backColor();
+        const bool recolored = color != shown->color;
+        shown->color = color;
+        for (auto& surface : shown->surfaces) {
+            if (recolored)
+                surface->invalidateAll();
+            surface->draw();
+        }
+    }
+    if (!retiring_.empty()) {
+        const Shown* s = saver();
+        const bool covered = s && !s->surfaces.empty()
+            && std::all_of(s->surfaces.begin(), s->surfaces.end(), [](const auto& surface) { return surface->shown(); });
+        if (covered || !s)
+            retiring_.clear();
+    }
+}
+
+void LayerRoom::outputGone(Output& output)
+{
+    for (auto& shown : shown_) {
+        std::erase_if(shown->surfaces, [this, &output](const auto& s) {
+            if (&s->output() != &output)
+                return false;
+            if (coverPressed_ == s.get())
+                coverPressed_ = nullptr;
+            return true;
+        });
+    }
+    std::erase_if(retiring_, [&output](const auto& s) { return &s->output() == &output; });
+}
+
+LayerRoom::Hit LayerRoom::find(wl_surface* surface)
+{
+    if (!surface)
+        return {};
+    for (auto& shown : shown_) {
+        for (auto& candidate : shown->surfaces) {
+            if (candidate->surface() == surface)
+                return {shown.get(), candidate.get()};
+        }
+    }
+    return {};
+}
+
+void LayerRoom::sendMouse(Shown& shown, QEvent::Type type, QPointF position, Qt::MouseButton button)
+{
+    QWidget* top = shown.widget;
+    if (!top)
+        return;
+    // As the toolkit delivers: to the control under the pointer, or to the one pressed on
+    // while a button is down.
+    QPointer<QWidget> target = pressTarget_;
+    if (!target) {
+        target = top->childAt(position.toPoint());
+        if (!target)
+            target = top;
+    }
+    if (type == QEvent::MouseButtonPress)
+        pressTarget_ = target;
+    else if (type == QEvent::MouseButtonRelease && !buttons_)
+        pressTarget_ = nullptr;
+    const QPointF local = target->mapFrom(top, position);
+    QMouseEvent event(type, local, local, position, button, buttons_, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+QPointF LayerRoom::fromSaverCorner(const LayerSurface& surface, QPointF position) const
+{
+    const Output* home = primary();
+    return position + QPointF(surface.output().x() - (home ? home->x() : 0), surface.output().y() - (home ? home->y() : 0));
+}
+
+void LayerRoom::pointerMoved(wl_surface* surface, double x, double y)
+{
+    lastPosition_ = QPointF(x, y);
+    const Hit hit = find(surface);
+    if (!hit.shown || hit.shown->role != Window::Role::Saver || Program::current().ended())
+        return;
+    Window& window = *hit.shown->window;
+    if (hit.surface->output().name() == primaryName_) {
+        sendMouse(*hit.shown, QEvent::MouseMove, lastPosition_, Qt::NoButton);
+        return;
+    }
+    // Another output: positions as from the saver window's corner, as a cover gives them.
+    const QPointF at = fromSaverCorner(*hit.surface, lastPosition_);
+    if (window.acceptsEvents() && window.onMouseMove)
+        window.onMouseMove(buttonCode(buttons_), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
+}
+
+void LayerRoom::buttonChanged(wl_surface* surface, std::uint32_t button, bool pressed)
+{
+    const Qt::MouseButton qt = qtButton(button);
+    if (pressed)
+        buttons_ |= qt;
+    else
+        buttons_ &= ~qt;
+    const Hit hit = find(surface);
+    if (!hit.shown || hit.shown->role != Window::Role::Saver || Program::current().ended())
+        return;
+    Window& window = *hit.shown->window;
+    if (hit.surface->output().name() == primaryName_) {
+        sendMouse(*hit.shown, pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, lastPosition_, qt);
+        return;
+    }
+    if (pressed) {
+        coverPressed_ = hit.surface;
+        const QPointF at = fromSaverCorner(*hit.surface, lastPosition_);
+        if (window.acceptsEvents() && window.onMouseDown)
+            window.onMouseDown(buttonCode(qt), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
+    } else if (coverPressed_ == hit.surface) {
+        coverPressed_ = nullptr;
+        if (window.acceptsEvents() && window.onClick)
+            window.onClick();
+    }
+}
+
+void LayerRoom::keyPressed(std::uint32_t key)
+{
+    if (Program::current().ended() || shown_.empty())
+        return;
+    // The saver once it shows, the splash before: it has no keys of its own.
+    Shown* to = saver();
+    if (!to)
+        to = shown_.back().get();
+    if (!to->widget)
+        return;
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key + KeymapOffset, 0, 0);
+    QCoreApplication::sendEvent(to->widget, &event);
+}
+
+void LayerRoom::keyboardEntered(wl_surface* surface)
+{
+    keyboardOnOurs_ = surface != nullptr;
+}
+
+void LayerRoom::keyboardLeft(wl_surface*)
+{
+    keyboardOnOurs_ = false;
+    // From one surface of ours to the next is no loss: asked again once the compositor has
+    // said where the keyboard went.
+    display_->sync([this] { checkKeyboard(); });
+}
+
+void LayerRoom::checkKeyboard()
+{
+    const Seat* seat = display_->seat();
+    if (keyboardOnOurs_ || !seat || !seat->hasKeyboard() || shown_.empty())
+        return;
+    endRun();
+}
+
+void LayerRoom::endRun()
+{
+    Program& program = Program::current();
+    if (program.ended())
+        return;
+    // As if a key had been pressed: the user then sees where the keys go.
+    if (Shown* shown = saver(); shown && shown->widget && shown->window->acceptsEvents()) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        QCoreApplication::sendEvent(shown->widget, &event);
+        if (program.ended())
+            return;
+    }
+    while (program.showCursor(true) < 0) {
+    }
+    program.end();
+}
+
+} // namespace platform::wayland

@@ -1,0 +1,133 @@
+#include "platform/wayland/LayerSurface.h"
+
+#include "platform/wayland/Display.h"
+#include "platform/wayland/Output.h"
+
+#include <QPainter>
+
+namespace platform::wayland {
+
+namespace {
+// Two in turn are enough while the compositor releases them; a third waits for a slow one.
+constexpr std::size_t MostBuffers = 3;
+}
+
+const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
+    .configure =
+        [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
+            auto* self = static_cast<LayerSurface*>(data);
+            zwlr_layer_surface_v1_ack_configure(layer, serial);
+            const QSize size(static_cast<int>(width), static_cast<int>(height));
+            if (!self->configured_ || size != self->content_.size()) {
+                self->content_ = QImage(size, QImage::Format_RGB32);
+                self->buffers_.clear();
+                self->invalidateAll();
+            }
+            self->configured_ = true;
+            if (self->onConfigured)
+                self->onConfigured();
+            self->draw();
+        },
+    .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerSurface*>(data)->closed_ = true; },
+};
+
+const wl_callback_listener LayerSurface::frameListener = {
+    .done =
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            auto* self = static_cast<LayerSurface*>(data);
+            wl_callback_destroy(callback);
+            self->frame_ = nullptr;
+            self->draw();
+        },
+};
+
+LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place)
+    : display_(display), output_(output)
+{
+    surface_ = wl_compositor_create_surface(display.compositor());
+    layer_ = zwlr_layer_shell_v1_get_layer_surface(display.layerShell(), surface_, output.handle(),
+                                                   ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vortisk");
+    zwlr_layer_surface_v1_add_listener(layer_, &layerListener, this);
+    if (place.isEmpty()) {
+        zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
+                                                     | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
+                                                     | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+    } else {
+        zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+        zwlr_layer_surface_v1_set_size(layer_, static_cast<std::uint32_t>(place.width()),
+                                       static_cast<std::uint32_t>(place.height()));
+        zwlr_layer_surface_v1_set_margin(layer_, place.top(), 0, 0, place.left());
+    }
+    // Over the panels too, and placed from the output's own corner, not from theirs.
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(surface_);
+}
+
+LayerSurface::~LayerSurface()
+{
+    if (frame_)
+        wl_callback_destroy(frame_);
+    zwlr_layer_surface_v1_destroy(layer_);
+    wl_surface_destroy(surface_);
+    buffers_.clear();
+}
+
+void LayerSurface::invalidate(const QRegion& region)
+{
+    pending_ += region & QRect(QPoint(0, 0), content_.size());
+}
+
+void LayerSurface::invalidateAll()
+{
+    pending_ = QRect(QPoint(0, 0), content_.size());
+}
+
+ShmBuffer* LayerSurface::freeBuffer()
+{
+    for (auto& buffer : buffers_) {
+        if (!buffer->busy())
+            return buffer.get();
+    }
+    if (buffers_.size() >= MostBuffers)
+        return nullptr;
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), content_.width(), content_.height());
+    if (!buffer->valid())
+        return nullptr;
+    // A new buffer holds nothing yet.
+    buffer->stale = QRect(QPoint(0, 0), content_.size());
+    buffers_.push_back(std::move(buffer));
+    return buffers_.back().get();
+}
+
+void LayerSurface::draw()
+{
+    if (!configured_ || closed_ || frame_ || pending_.isEmpty() || content_.isNull())
+        return;
+    ShmBuffer* buffer = freeBuffer();
+    if (!buffer)
+        return;
+    if (paint)
+        paint(content_, pending_);
+    for (auto& other : buffers_)
+        other->stale += pending_;
+    {
+        QPainter painter(&buffer->image());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : buffer->stale)
+            painter.drawImage(rect.topLeft(), content_, rect);
+    }
+    buffer->stale = QRegion();
+    wl_surface_attach(surface_, buffer->handle(), 0, 0);
+    for (const QRect& rect : pending_)
+        wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+    pending_ = QRegion();
+    frame_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_, &frameListener, this);
+    buffer->setBusy();
+    wl_surface_commit(surface_);
+    shown_ = true;
+}
+
+} // namespace platform::wayland

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/wayland/Protocols.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace platform::wayland {
+
+// One output the compositor announced: where it lies in the compositor's space and its
+// current mode.
+class Output {
+public:
+    Output(wl_output* output, std::uint32_t name);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    wl_output* handle() const { return output_; }
+    std::uint32_t name() const { return name_; }
+    int x() const { return x_; }
+    int y() const { return y_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The compositor has told all it has to tell for now.
+    bool ready() const { return ready_; }
+
+    // After each set of changes the compositor ends with done.
+    std::function<void()> onChanged;
+
+private:
+    static const wl_output_listener listener;
+
+    wl_output* output_;
+    std::uint32_t name_;
+    int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    bool ready_ = false;
+};
+
+} // namespace platform::wayland

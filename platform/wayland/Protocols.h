@@ -1,0 +1,11 @@
+#pragma once
+
+// The generated protocol headers. The layer shell names an argument `namespace`, which
+// C++ reserves: it is renamed while that header is read.
+
+#include <wayland-client.h>
+
+#include "xdg-shell-client.h"
+#define namespace surface_namespace
+#include "wlr-layer-shell-client.h"
+#undef namespace

@@ -1,0 +1,7 @@
+#include "platform/wayland/Room.h"
+
+namespace platform::wayland {
+
+Room::~Room() = default;
+
+} // namespace platform::wayland

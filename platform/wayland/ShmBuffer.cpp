@@ -1,0 +1,50 @@
+#include "platform/wayland/ShmBuffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform::wayland {
+
+const wl_buffer_listener ShmBuffer::listener = {
+    .release = [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy_ = false; },
+};
+
+ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height)
+{
+    const int stride = width * 4;
+    size_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (size_ == 0)
+        return;
+    const int fd = memfd_create("vortisk-frame", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (ftruncate(fd, static_cast<off_t>(size_)) != 0) {
+        close(fd);
+        return;
+    }
+    memory_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory_ == MAP_FAILED) {
+        memory_ = nullptr;
+        close(fd);
+        return;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size_));
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(buffer_, &listener, this);
+    // The toolkit's 32-bit RGB is the compositor's XRGB8888 on a little-endian machine,
+    // its top byte always 0xFF.
+    image_ = QImage(static_cast<uchar*>(memory_), width, height, stride, QImage::Format_RGB32);
+}
+
+ShmBuffer::~ShmBuffer()
+{
+    image_ = QImage();
+    if (buffer_)
+        wl_buffer_destroy(buffer_);
+    if (memory_)
+        munmap(memory_, size_);
+}
+
+} // namespace platform::wayland

@@ -1,0 +1,174 @@
+"""A headless sway of two outputs with a bar, run as an unprivileged account (sway refuses
+root), as a user's sway session: screenshots with grim, keys with wtype, a pointer of the
+tests' own, windows opened and focused with swaymsg as the user's key bindings would."""
+
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+
+from vortisk_e2e import wait_until
+
+ACCOUNT = "vortisk-e2e"
+# (name, width, height, x, y): the first is the primary output.
+OUTPUTS = (("HEADLESS-1", 800, 600, 0, 0), ("HEADLESS-2", 640, 480, 800, 0))
+LAYOUT = (max(x + w for _, w, _, x, _ in OUTPUTS), max(y + h for _, _, h, _, y in OUTPUTS))
+BAR_HEIGHT = 20
+
+
+def account_drop():
+    """The command prefix that runs a program as the account when we are root."""
+    if os.getuid() != 0:
+        return [], None
+    try:
+        entry = pwd.getpwnam(ACCOUNT)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
+                       check=True)
+        entry = pwd.getpwnam(ACCOUNT)
+    return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
+
+
+class SwaySession:
+    def __init__(self):
+        self.drop, entry = account_drop()
+        self.home = tempfile.mkdtemp(prefix="vortisk-e2e-sway-")
+        os.chmod(self.home, 0o700)
+        with open(os.path.join(self.home, "config"), "w") as config:
+            for name, w, h, x, y in OUTPUTS:
+                config.write(f"output {name} resolution {w}x{h} position {x} {y}\n")
+            config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
+                         % BAR_HEIGHT)
+        if entry:
+            for folder, _, files in os.walk(self.home):
+                os.chown(folder, entry.pw_uid, entry.pw_gid)
+                for name in files:
+                    os.chown(os.path.join(folder, name), entry.pw_uid, entry.pw_gid)
+        self.socket = "wayland-vortisk"
+        self.env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
+                    "WAYLAND_DISPLAY": self.socket}
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            self.drop + ["env", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                         "WLR_RENDERER=pixman", f"WLR_HEADLESS_OUTPUTS={len(OUTPUTS)}", "sway", "-c",
+                         os.path.join(self.home, "config")],
+            env={**self.env, "WAYLAND_DISPLAY": ""}, stdout=self.log, stderr=subprocess.STDOUT)
+        # sway names its own socket wayland-N: the test's name is a link to it.
+        if not wait_until(self._linked, 30, step=0.1) or not wait_until(self._bar_shown, 30, step=0.2):
+            self.close()
+            raise RuntimeError("sway did not start: " + self.sway_log())
+
+    def sway_log(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")[-3000:]
+
+    def _linked(self):
+        if self.process.poll() is not None:
+            return False
+        names = [n for n in os.listdir(self.home) if n.startswith("wayland-") and not n.endswith(".lock")]
+        ipc = [n for n in os.listdir(self.home) if n.startswith("sway-ipc")]
+        if not names or not ipc:
+            return False
+        self.env["SWAYSOCK"] = os.path.join(self.home, ipc[0])
+        self.env["WAYLAND_DISPLAY"] = names[0]
+        self.socket = names[0]
+        return True
+
+    def _bar_shown(self):
+        shot = self.screenshot()
+        return shot.width == LAYOUT[0] and shot.pixel(300, BAR_HEIGHT // 2) == (0, 0, 0) \
+            and shot.pixel(300, 300) != (0, 0, 0)
+
+    def command(self, *args, timeout=30):
+        return subprocess.run(self.drop + list(args), env=self.env, capture_output=True, timeout=timeout)
+
+    def start(self, *args, env=None):
+        """A program of the session's user, as a launcher starts it."""
+        return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def screenshot(self, cursor=False):
+        """The whole layout; with cursor, the pointer's image too."""
+        return Shot(self.command("grim", *(["-c"] if cursor else []), "-t", "ppm", "-").stdout)
+
+    def keys(self, text):
+        # A seat without a keyboard loses the first keys of a new one: wtype waits first.
+        return self.command("wtype", "-s", "600", text).returncode
+
+    def pointer(self, *steps):
+        return self.command(os.environ["VORTISK_VIRTUAL_POINTER"], str(LAYOUT[0]), str(LAYOUT[1]), *steps).returncode
+
+    def swaymsg(self, *args):
+        return self.command("swaymsg", *args)
+
+    def writable_path(self, name):
+        """A path the session's user may write and the test may read."""
+        return os.path.join(self.home, name)
+
+    def give(self, path):
+        """Hands a file the test made to the session's user."""
+        if self.drop:
+            entry = pwd.getpwnam(ACCOUNT)
+            os.chown(path, entry.pw_uid, entry.pw_gid)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Shot:
+    """A screenshot in grim's PPM: pixels as (r, g, b) from the layout's top-left corner."""
+
+    def __init__(self, data):
+        self.width = self.height = 0
+        self.data = b""
+        if not data.startswith(b"P6"):
+            return
+        fields, index = [], 2
+        while len(fields) < 3:
+            while data[index:index + 1].isspace():
+                index += 1
+            end = index
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(int(data[index:end]))
+            index = end
+        self.width, self.height, _ = fields
+        self.data = data[index + 1:]
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.data[at:at + 3])
+
+    def _rows(self, box):
+        x, y, w, h = box
+        for row in range(y, y + h):
+            at = (row * self.width + x) * 3
+            yield row, self.data[at:at + w * 3]
+
+    def colours(self, box):
+        found = set()
+        for _, line in self._rows(box):
+            found.update(zip(line[0::3], line[1::3], line[2::3]))
+        return found
+
+    def box_of(self, colour, box):
+        """The bounding box of the pixels of that colour inside box, or None."""
+        x0 = box[0]
+        xs, ys = [], []
+        for row, line in self._rows(box):
+            pixels = list(zip(line[0::3], line[1::3], line[2::3]))
+            hits = [i for i, p in enumerate(pixels) if p == colour]
+            if hits:
+                xs += [x0 + hits[0], x0 + hits[-1]]
+                ys.append(row)
+        if not xs:
+            return None
+        return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)

@@ -1,0 +1,150 @@
+"""The saver on sway: overlay layer surfaces over both outputs and the bar, the keyboard held
+even when another window takes the focus, and nothing left when it ends. The desktop is a
+headless sway of the session's own user; everything is done as that user would do it."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from vortisk_e2e import wait_until  # noqa: E402
+from test_saver import PICTURE, one_colour_bitmap  # noqa: E402
+from sway_session import BAR_HEIGHT, OUTPUTS, SwaySession  # noqa: E402
+
+GREEN = (0, 255, 0)
+BLACK = (0, 0, 0)
+RED = (255, 0, 0)  # weston-eventdemo's square
+PRIMARY = (0, 0, OUTPUTS[0][1], OUTPUTS[0][2])
+OTHER = (OUTPUTS[1][3], OUTPUTS[1][4], OUTPUTS[1][1], OUTPUTS[1][2])
+HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE)
+# The splash as designed, at 15 twips a pixel: 1095, 1515, 6720, 4230 twips.
+SPLASH = (73, 101, 448, 282)
+EVENT_DEMO = "org.freedesktop.weston.eventdemo"
+
+
+class SwayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sway = SwaySession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sway.close()
+
+    def setUp(self):
+        self.config = tempfile.mkdtemp(prefix="config-", dir=self.sway.home)
+        self.sway.give(self.config)
+
+    def tearDown(self):
+        self.sway.swaymsg(f'[app_id="{EVENT_DEMO}"] kill')
+        wait_until(lambda: EVENT_DEMO not in self.tree(), 10)
+
+    def settings(self, *lines):
+        picture = os.path.join(self.config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        ini = os.path.join(self.config, "vortisk.ini")
+        with open(ini, "w") as out:
+            out.write("[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(lines)))
+        self.sway.give(picture)
+        self.sway.give(ini)
+
+    def saver(self, env=None):
+        run = self.sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": self.config, **(env or {})})
+
+        def stop():
+            if run.poll() is None:
+                run.kill()
+            run.communicate()
+        self.addCleanup(stop)
+        return run
+
+    def tree(self):
+        return self.sway.swaymsg("-t", "get_tree").stdout.decode()
+
+    def open_event_demo(self, log):
+        """A window that writes down every key it gets, opened as a key binding opens it."""
+        path = self.sway.writable_path(log)
+        self.sway.swaymsg("exec", f"stdbuf -oL weston-eventdemo --log-key > {path}")
+        self.assertTrue(wait_until(lambda: EVENT_DEMO in self.tree(), 30), "no window")
+        return path
+
+    def covered(self, shot, picture=True):
+        """Both outputs show the saver alone: one colour each side, the picture on the primary."""
+        other = shot.colours(OTHER)
+        primary = shot.colours(PRIMARY)
+        background = shot.pixel(PRIMARY[0] + 2, PRIMARY[1] + 2)
+        expected = {background, GREEN} if picture else {background}
+        return other == {background} and primary == expected
+
+    def test_splash_covers_then_pointer_moves(self):
+        self.settings("speed=0")
+        keys = self.open_event_demo("keys-a")
+        self.assertTrue(wait_until(lambda: RED in self.sway.screenshot().colours(PRIMARY), 30), "window not drawn")
+        before = self.sway.screenshot()
+        # Neither an X display that does not answer nor the toolkit platform chosen changes where it runs.
+        run = self.saver(env={"DISPLAY": ":4242", "QT_QPA_PLATFORM": "wayland"})
+        x, y, w, h = SPLASH
+        self.assertTrue(wait_until(lambda: self.sway.screenshot().pixel(x + 3, y + 3) != before.pixel(x + 3, y + 3),
+                                   15), "no splash")
+        shot = self.sway.screenshot()
+        face = shot.pixel(x + 3, y + 3)
+        self.assertEqual(shot.box_of(face, (x - 10, y - 10, w + 20, h + 20)), SPLASH)
+        self.assertNotIn(RED, shot.colours(SPLASH), "the window shows through the splash")
+
+        self.assertTrue(wait_until(lambda: self.covered(self.sway.screenshot()), 30), "outputs not covered")
+        shot = self.sway.screenshot()
+        self.assertEqual(shot.pixel(2, 2), BLACK)
+        self.assertEqual(shot.box_of(GREEN, PRIMARY), HOME)
+        self.assertEqual(shot.colours((0, 0, PRIMARY[2], BAR_HEIGHT)), {BLACK}, "the bar shows")
+
+        # Moves of a pixel at a time are no movement; the pointer is shown nowhere.
+        self.assertEqual(self.sway.pointer("100,100", "+1,0", "+0,1", "+1,1", "+-1,0"), 0)
+        time.sleep(1)
+        self.assertIsNone(run.poll(), "ended by 1-pixel moves")
+        shot = self.sway.screenshot(cursor=True)
+        self.assertEqual(shot.colours(PRIMARY), {BLACK, GREEN}, "the pointer shows")
+        self.assertEqual(self.sway.pointer("+3,0"), 0)
+        self.assertEqual(run.wait(10), 0)
+
+        def restored():
+            now = self.sway.screenshot()
+            return RED in now.colours(PRIMARY) and now.colours(OTHER) == before.colours(OTHER) \
+                and now.colours((0, 0, PRIMARY[2], BAR_HEIGHT)) == before.colours((0, 0, PRIMARY[2], BAR_HEIGHT))
+        self.assertTrue(wait_until(restored, 10), "the saver left something on the screen")
+        with open(keys) as log:
+            self.assertNotIn("pressed", log.read())
+
+    def test_keyboard_held_against_a_focused_window(self):
+        self.settings("type=Expand&ing")
+        run = self.saver()
+        self.assertTrue(wait_until(lambda: self.covered(self.sway.screenshot()), 30), "outputs not covered")
+
+        def stepping():
+            box = self.sway.screenshot().box_of(GREEN, PRIMARY)
+            return box and box[2] > PICTURE[0]
+        self.assertTrue(wait_until(stepping, 20), "the picture does not grow")
+
+        def crept():
+            shot = self.sway.screenshot()
+            return self.covered(shot) and shot.pixel(2, 2) != BLACK
+        self.assertTrue(wait_until(crept, 30), "the colour does not creep on both outputs")
+
+        keys = self.open_event_demo("keys-b")
+        self.sway.swaymsg(f'[app_id="{EVENT_DEMO}"] focus')
+        time.sleep(1)
+        self.assertTrue(self.covered(self.sway.screenshot()), "the window shows")
+        self.assertIsNone(run.poll())
+        self.assertEqual(self.sway.keys("x"), 0)
+        self.assertEqual(run.wait(10), 0)
+        with open(keys) as log:
+            self.assertNotIn("pressed", log.read(), "the window got the key")
+        # The window gets the keys once the saver is gone.
+        self.assertEqual(self.sway.keys("y"), 0)
+        self.assertTrue(wait_until(lambda: "pressed" in open(keys).read(), 10), "the window gets no keys at all")
+
+
+if __name__ == "__main__":
+    unittest.main()
