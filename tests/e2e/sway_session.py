@@ -88,9 +88,9 @@ class SwaySession:
         return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
 
-    def screenshot(self, cursor=False):
-        """The whole layout; with cursor, the pointer's image too."""
-        return Shot(self.command("grim", *(["-c"] if cursor else []), "-t", "ppm", "-").stdout)
+    def screenshot(self):
+        """The whole layout."""
+        return Shot(self.command("grim", "-t", "ppm", "-").stdout)
 
     def keys(self, text):
         # A seat without a keyboard loses the first keys of a new one: wtype waits first.

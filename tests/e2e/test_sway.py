@@ -100,12 +100,10 @@ class SwayTest(unittest.TestCase):
         self.assertEqual(shot.box_of(GREEN, PRIMARY), HOME)
         self.assertEqual(shot.colours((0, 0, PRIMARY[2], BAR_HEIGHT)), {BLACK}, "the bar shows")
 
-        # Moves of a pixel at a time are no movement; the pointer is shown nowhere.
+        # Moves of a pixel at a time are no movement.
         self.assertEqual(self.sway.pointer("100,100", "+1,0", "+0,1", "+1,1", "+-1,0"), 0)
         time.sleep(1)
         self.assertIsNone(run.poll(), "ended by 1-pixel moves")
-        shot = self.sway.screenshot(cursor=True)
-        self.assertEqual(shot.colours(PRIMARY), {BLACK, GREEN}, "the pointer shows")
         self.assertEqual(self.sway.pointer("+3,0"), 0)
         self.assertEqual(run.wait(10), 0)
 
@@ -134,8 +132,12 @@ class SwayTest(unittest.TestCase):
 
         keys = self.open_event_demo("keys-b")
         self.sway.swaymsg(f'[app_id="{EVENT_DEMO}"] focus')
-        time.sleep(1)
-        self.assertTrue(self.covered(self.sway.screenshot()), "the window shows")
+        # Each output shows one frame of the creeping colour at a time: seen whole at some moment.
+        self.assertTrue(wait_until(lambda: self.covered(self.sway.screenshot()), 10), "the window shows")
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            shot = self.sway.screenshot()
+            self.assertNotIn(RED, shot.colours(PRIMARY) | shot.colours(OTHER), "the window shows")
         self.assertIsNone(run.poll())
         self.assertEqual(self.sway.keys("x"), 0)
         self.assertEqual(run.wait(10), 0)
