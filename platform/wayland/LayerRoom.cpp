@@ -178,7 +178,13 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
     const bool showsWindow = shown.role == Window::Role::Splash || surface.output().name() == primaryName_;
     if (!showsWindow || !shown.widget)
         return;
-    const QRegion drawn = region & shown.widget->rect();
+    // Where no control lies the window shows its colour alone: only the controls are drawn.
+    QRegion controls;
+    for (const QObject* child : shown.widget->children()) {
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible())
+            controls += static_cast<const QWidget*>(child)->geometry();
+    }
+    const QRegion drawn = region & controls & shown.widget->rect();
     if (drawn.isEmpty())
         return;
     rendering_ = true;

@@ -8,8 +8,8 @@
 namespace platform::wayland {
 
 namespace {
-// Two in turn are enough while the compositor releases them; a third waits for a slow one.
-constexpr std::size_t MostBuffers = 3;
+// One shown, one drawn: a frame waits while the compositor still reads both.
+constexpr std::size_t MostBuffers = 2;
 }
 
 const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
