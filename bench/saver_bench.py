@@ -23,6 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from vortisk_e2e import Run, XServer  # noqa: E402
+from sway_session import SwaySession  # noqa: E402
 
 SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
@@ -115,6 +116,36 @@ def measure(name, command, width, height, seconds, wait, env=None, settings=None
     return result
 
 
+def measure_sway(name, vortisk, width, height, seconds, wait):
+    """The same on a headless sway of one output: the program and the compositor apart."""
+    session = SwaySession(outputs=(("HEADLESS-1", width, height, 0, 0),))
+    try:
+        config = session.writable_path("config-bench")
+        os.mkdir(config)
+        session.give(config)
+        run = session.start(vortisk, "/s", env={"XDG_CONFIG_HOME": config, "VORTISK_TICK_REPORT": "1"})
+        time.sleep(wait)
+        program, compositor = run.pid, session.process.pid
+        program_start, compositor_start = cpu_seconds(program), cpu_seconds(compositor)
+        started = time.monotonic()
+        time.sleep(seconds)
+        program_end, compositor_end = cpu_seconds(program), cpu_seconds(compositor)
+        ended = time.monotonic()
+        memory = peak_memory_mb(program)
+        run.send_signal(signal.SIGTERM)
+        _, err = run.communicate(timeout=10)
+    finally:
+        session.close()
+    match = fastest_timer(err.decode(errors="replace"))
+    if not match:
+        print(f"{name}: no tick report")
+        return None
+    result = Measured(name, match, ended - started, program_end - program_start, compositor_end - compositor_start,
+                      memory)
+    result.show()
+    return result
+
+
 def photo_settings(folder):
     photo = os.path.join(folder, "photo.jpg")
     subprocess.run(["convert", "-size", "4000x3000", "-seed", "7", "plasma:fractal", "-blur", "0x2",
@@ -136,6 +167,9 @@ def main():
     # No settings: the picture keeps its natural size while its frame zooms.
     builtin = measure("built-in picture, default settings, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
                       saver_wait)
+    # The Wayland room beside it: the compositor's share counted where the X server's is.
+    wayland = measure_sway("built-in picture, default settings, 1920x1080, headless sway", vortisk, 1920, 1080,
+                           seconds, saver_wait)
     large = measure("built-in picture, default settings, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
                     saver_wait)
     scaled = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
@@ -166,6 +200,7 @@ def main():
 
     ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
     ratio("built-in 3840x2160 / 1920x1080 per tick", large, builtin, 1.1)
+    ratio("headless sway per tick / Xvfb per tick (program + server)", wayland, builtin, 1.5)
     ratio("photo per tick / built-in per tick", photo, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
     ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)

@@ -31,12 +31,12 @@ def account_drop():
 
 
 class SwaySession:
-    def __init__(self):
+    def __init__(self, outputs=OUTPUTS):
         self.drop, entry = account_drop()
         self.home = tempfile.mkdtemp(prefix="vortisk-e2e-sway-")
         os.chmod(self.home, 0o700)
         with open(os.path.join(self.home, "config"), "w") as config:
-            for name, w, h, x, y in OUTPUTS:
+            for name, w, h, x, y in outputs:
                 config.write(f"output {name} resolution {w}x{h} position {x} {y}\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
                          % BAR_HEIGHT)
@@ -51,7 +51,7 @@ class SwaySession:
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             self.drop + ["env", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                         "WLR_RENDERER=pixman", f"WLR_HEADLESS_OUTPUTS={len(OUTPUTS)}", "sway", "-c",
+                         "WLR_RENDERER=pixman", f"WLR_HEADLESS_OUTPUTS={len(outputs)}", "sway", "-c",
                          os.path.join(self.home, "config")],
             env={**self.env, "WAYLAND_DISPLAY": ""}, stdout=self.log, stderr=subprocess.STDOUT)
         # sway names its own socket wayland-N: the test's name is a link to it.
@@ -77,7 +77,7 @@ class SwaySession:
 
     def _bar_shown(self):
         shot = self.screenshot()
-        return shot.width == LAYOUT[0] and shot.pixel(300, BAR_HEIGHT // 2) == (0, 0, 0) \
+        return shot.width > 0 and shot.pixel(300, BAR_HEIGHT // 2) == (0, 0, 0) \
             and shot.pixel(300, 300) != (0, 0, 0)
 
     def command(self, *args, timeout=30):
