@@ -148,5 +148,36 @@ class SwayTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: "pressed" in open(keys).read(), 10), "the window gets no keys at all")
 
 
+class SwayOutputsTest(unittest.TestCase):
+    """An output that comes during a run (sway 1.7 can add a headless one, not take it away)."""
+
+    def test_an_output_that_comes_is_covered(self):
+        sway = SwaySession()
+        self.addCleanup(sway.close)
+        config = sway.writable_path("config-outputs")
+        os.mkdir(config)
+        # A still picture on black: whatever is not black is not covered.
+        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nspeed=0\n")
+        sway.give(config)
+        sway.give(os.path.join(config, "vortisk.ini"))
+        run = sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        black = (0, 0, 0)
+        self.assertTrue(wait_until(lambda: sway.screenshot().colours(OTHER) == {black}, 30), "not covered")
+        # A new output lies right of the others.
+        self.assertEqual(sway.swaymsg("create_output").returncode, 0)
+
+        def all_covered():
+            shot = sway.screenshot()
+            third = (OUTPUTS[1][3] + OUTPUTS[1][1], 0, 100, 100)
+            return shot.width > OTHER[0] + OTHER[2] and shot.colours(OTHER) == {black} \
+                and shot.colours(third) == {black}
+        self.assertTrue(wait_until(all_covered, 20), "the new output is not covered")
+        self.assertIsNone(run.poll())
+        self.assertEqual(sway.keys("x"), 0)
+        self.assertEqual(run.wait(10), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
