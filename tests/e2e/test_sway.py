@@ -93,6 +93,9 @@ class SwayTest(unittest.TestCase):
         face = shot.pixel(x + 3, y + 3)
         self.assertEqual(shot.box_of(face, (x - 10, y - 10, w + 20, h + 20)), SPLASH)
         self.assertNotIn(RED, shot.colours(SPLASH), "the window shows through the splash")
+        # The splash holds the keyboard and has no keys of its own: the run goes on.
+        self.assertEqual(self.sway.keys("k"), 0)
+        self.assertIsNone(run.poll(), "a key ended the splash")
 
         self.assertTrue(wait_until(lambda: self.covered(self.sway.screenshot()), 30), "outputs not covered")
         shot = self.sway.screenshot()
@@ -149,7 +152,8 @@ class SwayTest(unittest.TestCase):
 
 
 class SwayOutputsTest(unittest.TestCase):
-    """An output that comes during a run (sway 1.7 can add a headless one, not take it away)."""
+    """An output that comes during a run (sway 1.7 can add a headless one, not take it away),
+    and a click on an output beside the primary one."""
 
     def test_an_output_that_comes_is_covered(self):
         sway = SwaySession()
@@ -161,6 +165,8 @@ class SwayOutputsTest(unittest.TestCase):
             ini.write("[Screensaver.vortisk]\nspeed=0\n")
         sway.give(config)
         sway.give(os.path.join(config, "vortisk.ini"))
+        # The pointer rests on the other output, where the user clicks at the end.
+        self.assertEqual(sway.pointer(f"{OTHER[0] + 200},{OTHER[1] + 200}"), 0)
         run = sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
         self.addCleanup(lambda: run.poll() is None and run.kill())
         black = (0, 0, 0)
@@ -175,7 +181,8 @@ class SwayOutputsTest(unittest.TestCase):
                 and shot.colours(third) == {black}
         self.assertTrue(wait_until(all_covered, 20), "the new output is not covered")
         self.assertIsNone(run.poll())
-        self.assertEqual(sway.keys("x"), 0)
+        # A click on another output ends the run as one on the saver window.
+        self.assertEqual(sway.pointer("click"), 0)
         self.assertEqual(run.wait(10), 0)
 
 
