@@ -29,11 +29,15 @@ const wl_registry_listener Display::registryListener = {
 
 const wl_callback_listener Display::syncListener = {
     .done =
-        [](void* data, wl_callback* callback, std::uint32_t) {
-            wl_callback_destroy(callback);
-            auto* done = static_cast<std::function<void()>*>(data);
-            (*done)();
-            *done = nullptr;
+        [](void* data, wl_callback*, std::uint32_t) {
+            auto* pending = static_cast<PendingSync*>(data);
+            Display& display = *pending->display;
+            const auto it = std::find_if(display.syncs_.begin(), display.syncs_.end(),
+                                         [pending](const auto& p) { return p.get() == pending; });
+            std::unique_ptr<PendingSync> owned = std::move(*it);
+            display.syncs_.erase(it);
+            wl_callback_destroy(owned->callback);
+            owned->done();
         },
 };
 
@@ -60,6 +64,9 @@ Display::Display(wl_display* display, SeatListener& seatListener) : display_(dis
 Display::~Display()
 {
     delete notifier_;
+    for (const auto& pending : syncs_)
+        wl_callback_destroy(pending->callback);
+    syncs_.clear();
     seat_.reset();
     outputs_.clear();
     if (layerShell_)
@@ -158,10 +165,9 @@ void Display::checkError()
 
 void Display::sync(std::function<void()> done)
 {
-    std::erase_if(syncs_, [](const auto& f) { return !*f; });
-    syncs_.push_back(std::make_unique<std::function<void()>>(std::move(done)));
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &syncListener, syncs_.back().get());
+    auto pending = std::make_unique<PendingSync>(PendingSync{this, wl_display_sync(display_), std::move(done)});
+    wl_callback_add_listener(pending->callback, &syncListener, pending.get());
+    syncs_.push_back(std::move(pending));
 }
 
 } // namespace platform::wayland

@@ -61,7 +61,12 @@ private:
     std::unique_ptr<Seat> seat_;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* notifier_ = nullptr;
-    std::vector<std::unique_ptr<std::function<void()>>> syncs_;
+    struct PendingSync {
+        Display* display;
+        wl_callback* callback;
+        std::function<void()> done;
+    };
+    std::vector<std::unique_ptr<PendingSync>> syncs_;
     bool lost_ = false;
 };
 

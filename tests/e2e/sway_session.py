@@ -48,6 +48,8 @@ class SwaySession:
         self.socket = "wayland-vortisk"
         self.env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
                     "WAYLAND_DISPLAY": self.socket}
+        # A sanitized build's programs keep the options its tests carry.
+        self.env.update({name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")})
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             self.drop + ["env", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
