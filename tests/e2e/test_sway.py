@@ -148,7 +148,11 @@ class SwayTest(unittest.TestCase):
             self.assertNotIn("pressed", log.read(), "the window got the key")
         # The window gets the keys once the saver is gone.
         self.assertEqual(self.sway.keys("y"), 0)
-        self.assertTrue(wait_until(lambda: "pressed" in open(keys).read(), 10), "the window gets no keys at all")
+
+        def logged():
+            with open(keys) as log:
+                return "pressed" in log.read()
+        self.assertTrue(wait_until(logged, 10), "the window gets no keys at all")
 
 
 class SwayOutputsTest(unittest.TestCase):
