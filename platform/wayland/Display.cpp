@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::wayland {
@@ -43,6 +44,14 @@ const wl_callback_listener Display::syncListener = {
 
 std::unique_ptr<Display> Display::connect(SeatListener& seatListener)
 {
+    // Only a session that names its compositor has one; the library would otherwise guess a
+    // name, and say on standard error when it cannot.
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool named = name && *name && (*name == '/' || (runtime && *runtime));
+    if (!(handed && *handed) && !named)
+        return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
         return nullptr;
