@@ -3,7 +3,6 @@
 #include "platform/wayland/Display.h"
 #include "platform/wayland/Output.h"
 
-#include <QPainter>
 
 namespace platform::wayland {
 
@@ -18,8 +17,8 @@ const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
             auto* self = static_cast<LayerSurface*>(data);
             zwlr_layer_surface_v1_ack_configure(layer, serial);
             const QSize size(static_cast<int>(width), static_cast<int>(height));
-            if (!self->configured_ || size != self->content_.size()) {
-                self->content_ = QImage(size, QImage::Format_RGB32);
+            if (!self->configured_ || size != self->size_) {
+                self->size_ = size;
                 self->buffers_.clear();
                 self->invalidateAll();
             }
@@ -76,12 +75,12 @@ LayerSurface::~LayerSurface()
 
 void LayerSurface::invalidate(const QRegion& region)
 {
-    pending_ += region & QRect(QPoint(0, 0), content_.size());
+    pending_ += region & QRect(QPoint(0, 0), size_);
 }
 
 void LayerSurface::invalidateAll()
 {
-    pending_ = QRect(QPoint(0, 0), content_.size());
+    pending_ = QRect(QPoint(0, 0), size_);
 }
 
 ShmBuffer* LayerSurface::freeBuffer()
@@ -92,32 +91,26 @@ ShmBuffer* LayerSurface::freeBuffer()
     }
     if (buffers_.size() >= MostBuffers)
         return nullptr;
-    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), content_.width(), content_.height());
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
     if (!buffer->valid())
         return nullptr;
     // A new buffer holds nothing yet.
-    buffer->stale = QRect(QPoint(0, 0), content_.size());
+    buffer->stale = QRect(QPoint(0, 0), size_);
     buffers_.push_back(std::move(buffer));
     return buffers_.back().get();
 }
 
 void LayerSurface::draw()
 {
-    if (!configured_ || closed_ || frame_ || pending_.isEmpty() || content_.isNull())
+    // Without a painter (a surface on its way out) the last frame stays as it is.
+    if (!configured_ || closed_ || frame_ || pending_.isEmpty() || size_.isEmpty() || !paint)
         return;
     ShmBuffer* buffer = freeBuffer();
     if (!buffer)
         return;
-    if (paint)
-        paint(content_, pending_);
-    for (auto& other : buffers_)
-        other->stale += pending_;
-    {
-        QPainter painter(&buffer->image());
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& rect : buffer->stale)
-            painter.drawImage(rect.topLeft(), content_, rect);
-    }
+    for (auto& each : buffers_)
+        each->stale += pending_;
+    paint(buffer->image(), buffer->stale);
     buffer->stale = QRegion();
     wl_surface_attach(surface_, buffer->handle(), 0, 0);
     for (const QRect& rect : pending_)

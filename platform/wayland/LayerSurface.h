@@ -17,8 +17,8 @@ class Display;
 class Output;
 
 // One overlay layer surface on one output: above every window and panel, holding the
-// keyboard. It keeps the whole picture it shows; only what changed is copied into a free
-// buffer and damaged, at most once per frame the compositor asks for.
+// keyboard. Only what changed is painted into a free buffer (and what changed since that
+// buffer was last shown) and damaged, at most once per frame the compositor asks for.
 class LayerSurface {
 public:
     // Covers the output whole when `place` is empty; otherwise `place` is its rectangle from
@@ -30,12 +30,12 @@ public:
 
     wl_surface* surface() const { return surface_; }
     Output& output() const { return output_; }
-    QSize size() const { return content_.size(); }
+    QSize size() const { return size_; }
     // A buffer has been shown since the compositor placed it.
     bool shown() const { return shown_; }
     bool closed() const { return closed_; }
 
-    // Paints the region (surface pixels) into the picture it is given, when drawn next.
+    // Paints the region (surface pixels) into the buffer's picture it is given.
     std::function<void(QImage& picture, const QRegion& region)> paint;
     // The compositor placed the surface or changed its size.
     std::function<void()> onConfigured;
@@ -55,7 +55,7 @@ private:
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
     wl_callback* frame_ = nullptr;
-    QImage content_;
+    QSize size_;
     QRegion pending_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     bool configured_ = false;
