@@ -60,8 +60,9 @@ def fastest_timer(report):
 
 
 class Measured:
-    def __init__(self, name, tick_match, seconds, program_cpu, x_cpu, memory):
+    def __init__(self, name, tick_match, seconds, program_cpu, x_cpu, memory, server="X server"):
         self.name = name
+        self.server = server
         count, first, last = int(tick_match.group(2)), float(tick_match.group(3)), float(tick_match.group(4))
         self.shortest, self.longest = float(tick_match.group(5)), float(tick_match.group(6))
         self.late, self.quick = int(tick_match.group(7)), int(tick_match.group(8))
@@ -76,7 +77,7 @@ class Measured:
         print(f"{self.name}:\n"
               f"  ticks {self.rate:.2f}/s, gaps {self.shortest:.1f} to {self.longest:.1f} ms, "
               f"{self.late} left out, {self.quick} hurried\n"
-              f"  CPU per tick: program {self.program_ms:.3f} ms + X server {self.x_ms:.3f} ms "
+              f"  CPU per tick: program {self.program_ms:.3f} ms + {self.server} {self.x_ms:.3f} ms "
               f"= {self.tick_ms:.3f} ms\n"
               f"  peak memory {self.memory:.1f} MB")
 
@@ -141,7 +142,7 @@ def measure_sway(name, vortisk, width, height, seconds, wait):
         print(f"{name}: no tick report")
         return None
     result = Measured(name, match, ended - started, program_end - program_start, compositor_end - compositor_start,
-                      memory)
+                      memory, server="compositor")
     result.show()
     return result
 
