@@ -22,6 +22,9 @@ class Program;
 class ScreenChanges;
 class Timer;
 class WindowWidget;
+namespace wayland {
+class LayerRoom;
+}
 namespace testing {
 struct Access;
 }
@@ -101,6 +104,7 @@ private:
     friend class Program;
     friend class Timer;
     friend class WindowWidget;
+    friend class wayland::LayerRoom;
     friend struct testing::Access;
     QWidget* widget() const;
     void addControl(Control& control);

@@ -342,8 +342,7 @@ void LayerRoom::pointerMoved(wl_surface* surface, double x, double y)
     }
     // Another output: positions as from the saver window's corner, as a cover gives them.
     const QPointF at = fromSaverCorner(*hit.surface, lastPosition_);
-    if (window.acceptsEvents() && window.onMouseMove)
-        window.onMouseMove(buttonCode(buttons_), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
+    window.raise(window.onMouseMove, buttonCode(buttons_), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
 }
 
 void LayerRoom::buttonChanged(wl_surface* surface, std::uint32_t button, bool pressed)
@@ -364,12 +363,10 @@ void LayerRoom::buttonChanged(wl_surface* surface, std::uint32_t button, bool pr
     if (pressed) {
         coverPressed_ = hit.surface;
         const QPointF at = fromSaverCorner(*hit.surface, lastPosition_);
-        if (window.acceptsEvents() && window.onMouseDown)
-            window.onMouseDown(buttonCode(qt), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
+        window.raise(window.onMouseDown, buttonCode(qt), 0, twipsFromPixels(at.x()), twipsFromPixels(at.y()));
     } else if (coverPressed_ == hit.surface) {
         coverPressed_ = nullptr;
-        if (window.acceptsEvents() && window.onClick)
-            window.onClick();
+        window.raise(window.onClick);
     }
 }
 
