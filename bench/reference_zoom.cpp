@@ -160,7 +160,8 @@ int main(int argc, char** argv)
     app.exec();
     std::fprintf(stderr,
                  "ticks: interval %d ms, %lld ticks, first %.6f s, last %.6f s, shortest gap 0.000 ms, "
-                 "longest gap 0.000 ms, 0 gaps over 1.5 intervals, 0 gaps under half an interval\n",
+                 "longest gap 0.000 ms, 0 gaps over 1.5 intervals, 0 gaps under half an interval, "
+                 "0 slots lost in 0 restarts\n",
                  interval, ticks, first, last);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/EventLoopClock.h"
 
 #include "platform/Timer.h"
+#include "platform/qt/ChangeRecord.h"
 
 #include <QTimer>
 
@@ -54,8 +55,11 @@ void EventLoopClock::wake(Timer& timer)
     const Instant now = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::duration keepsPace =
         schedule.interval < frame ? std::chrono::steady_clock::duration(frame) : schedule.interval;
-    if (now - schedule.due > keepsPace)
+    if (now - schedule.due > keepsPace) {
+        // The slots passed over are lost, not late.
+        report_.lost(timer, (now - schedule.due) / schedule.interval);
         schedule.due = now;
+    }
     if (schedule.due > now) {
         arm(schedule);
         return;
@@ -64,6 +68,8 @@ void EventLoopClock::wake(Timer& timer)
     // Armed before the tick, which may stop or restart its own timer.
     arm(schedule);
     report_.tick(timer, static_cast<int>(schedule.interval.count()));
+    if (ChangeRecord* record = ChangeRecord::active())
+        record->tick(static_cast<int>(schedule.interval.count()));
     tick(timer);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/PictureWidget.h"
 
+#include "platform/qt/ChangeRecord.h"
 #include "platform/qt/DirectPixels.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/PictureControl.h"
@@ -57,9 +58,33 @@ QRect PictureWidget::pictureArea() const
 
 void PictureWidget::placeInFrame(QRect frame)
 {
+    const QRect before = geometry();
     frame_ = frame;
     setGeometry(paintedPart());
     updateOpacity();
+    if (ChangeRecord* record = ChangeRecord::active())
+        recordMove(*record, before);
+}
+
+void PictureWidget::recordMove(ChangeRecord& record, QRect before) const
+{
+    const QRect after = geometry();
+    if (after == before || !isVisible() || !parentWidget())
+        return;
+    const QRect shown = parentWidget()->rect();
+    // Pixels at a size of their own move with the widget; scaled anew, they are all new.
+    const bool sameContent = !control_.stretch() || after.size() == before.size();
+    QRegion fresh(after & shown);
+    if (sameContent) {
+        const QPoint delta = after.topLeft() - before.topLeft();
+        const QRect from = (before & shown) & (after & shown).translated(-delta);
+        record.copy(from, from.topLeft() + delta);
+        fresh -= from.translated(delta);
+        record.put(fresh);
+    } else {
+        record.putScaled(fresh, pictureArea().translated(after.topLeft()));
+    }
+    record.fill(QRegion(before & shown) - after, control_.owner().backColor());
 }
 
 QRect PictureWidget::paintedPart() const

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class ChangeRecord;
 class PictureControl;
 
 class PictureWidget final : public QWidget {
@@ -32,6 +33,7 @@ private:
     QSize naturalSize(const QImage& image) const;
     QRect paintedPart() const;
     void updateOpacity();
+    void recordMove(ChangeRecord& record, QRect before) const;
     void drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty);
 
     PictureControl& control_;

@@ -40,15 +40,25 @@ void TickReport::tick(const Timer& timer, int intervalMs)
     ++c.ticks;
 }
 
+void TickReport::lost(const Timer& timer, long long count)
+{
+    if (!enabled_)
+        return;
+    Counts& c = counts_[&timer];
+    ++c.restarts;
+    c.lostSlots += count;
+}
+
 TickReport::~TickReport()
 {
     // Times are on the monotonic clock, as a benchmark's own clock reads it.
     for (const auto& [timer, c] : counts_) {
         std::fprintf(stderr,
                      "ticks: interval %d ms, %lld ticks, first %.6f s, last %.6f s, shortest gap %.3f ms, "
-                     "longest gap %.3f ms, %lld gaps over 1.5 intervals, %lld gaps under half an interval\n",
+                     "longest gap %.3f ms, %lld gaps over 1.5 intervals, %lld gaps under half an interval, "
+                     "%lld slots lost in %lld restarts\n",
                      c.intervalMs, c.ticks, seconds(c.first), seconds(c.last), c.shortestGapMs, c.longestGapMs,
-                     c.lateGaps, c.quickGaps);
+                     c.lateGaps, c.quickGaps, c.lostSlots, c.restarts);
     }
 }
 

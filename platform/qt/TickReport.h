@@ -18,6 +18,8 @@ public:
     TickReport& operator=(const TickReport&) = delete;
 
     void tick(const Timer& timer, int intervalMs);
+    // A stall that restarted the schedule, passing over `count` ticks.
+    void lost(const Timer& timer, long long count);
 
 private:
     using Instant = std::chrono::steady_clock::time_point;
@@ -30,6 +32,8 @@ private:
         double longestGapMs = 0;
         long long lateGaps = 0;  // a tick left out
         long long quickGaps = 0; // a tick hurrying to catch up
+        long long restarts = 0;
+        long long lostSlots = 0;
     };
 
     bool enabled_ = false;

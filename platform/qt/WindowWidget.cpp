@@ -1,5 +1,6 @@
 #include "platform/qt/WindowWidget.h"
 
+#include "platform/qt/ChangeRecord.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/qt/PictureWidget.h"
@@ -71,6 +72,8 @@ void WindowWidget::fillBackground()
     // too, so the whole background changes in one request, and the control is
     // painted over it in this same frame.
     const QRegion kept = now.opaque & shownOpaque_;
+    if (ChangeRecord* record = ChangeRecord::active())
+        record->fill(QRegion(rect()) - now.opaque - now.seeThrough, window_.backColor());
     if (!serverFill_.fill(*this, QRegion(rect()) - kept - now.seeThrough, window_.backColor())) {
         update();
         return;
