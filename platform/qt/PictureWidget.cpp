@@ -6,12 +6,14 @@
 #include "platform/PictureControl.h"
 #include "platform/Window.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/WindowWidget.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -47,6 +49,8 @@ void PictureWidget::pictureChanged()
 {
     placeInFrame(frame_);
     update();
+    if (auto* window = dynamic_cast<WindowWidget*>(parentWidget()))
+        window->pictureChanged();
 }
 
 QRect PictureWidget::pictureArea() const
@@ -64,6 +68,10 @@ void PictureWidget::placeInFrame(QRect frame)
     updateOpacity();
     if (ChangeRecord* record = ChangeRecord::active())
         recordMove(*record, before);
+    if (geometry() != before) {
+        if (auto* window = dynamic_cast<WindowWidget*>(parentWidget()))
+            window->pictureMoved();
+    }
 }
 
 void PictureWidget::recordMove(ChangeRecord& record, QRect before) const
@@ -101,20 +109,31 @@ QRect PictureWidget::paintedPart() const
     return QRect(frame_.topLeft(), naturalSize(pictureData->image)) & frame_;
 }
 
+bool PictureWidget::coversAll() const
+{
+    const PictureData* pictureData = control_.picture().data();
+    const QRect area = pictureArea();
+    if (!pictureData || pictureData->image.isNull() || pictureData->image.hasAlphaChannel() || area.isEmpty())
+        return false;
+    return control_.stretch()
+        || (naturalSize(pictureData->image).width() >= area.width()
+            && naturalSize(pictureData->image).height() >= area.height());
+}
+
 void PictureWidget::updateOpacity()
 {
     // A widget that covers all of its pixels spares the window from painting
-    // its background underneath on every step.
-    const PictureData* pictureData = control_.picture().data();
-    const QRect area = pictureArea();
-    bool opaque = false;
-    if (pictureData && !pictureData->image.isNull() && !pictureData->image.hasAlphaChannel() && !area.isEmpty()) {
-        opaque = control_.stretch()
-            || (naturalSize(pictureData->image).width() >= area.width()
-                && naturalSize(pictureData->image).height() >= area.height());
-    }
+    // its background underneath on every step. While the window draws it, the
+    // toolkit must not copy it about in pixels of its own.
+    const bool opaque = coversAll() && !drawnByWindow_;
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
         setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void PictureWidget::setDrawnByWindow(bool drawn)
+{
+    drawnByWindow_ = drawn;
+    updateOpacity();
 }
 
 void PictureWidget::paintEvent(QPaintEvent* event)
@@ -148,6 +167,54 @@ void PictureWidget::paintEvent(QPaintEvent* event)
         painter.drawImage(shown.topLeft(), image, shown.translated(-area.topLeft()));
 }
 
+bool PictureWidget::drawsOpaque() const
+{
+    const PictureData* pictureData = control_.picture().data();
+    return pictureData && control_.borderStyle() == PictureControl::BorderStyle::None && coversAll();
+}
+
+const QImage* PictureWidget::unscaledImage() const
+{
+    const PictureData* pictureData = control_.picture().data();
+    if (!pictureData || control_.stretch() || naturalSize(pictureData->image) != pictureData->image.size())
+        return nullptr;
+    return &pictureData->image;
+}
+
+void PictureWidget::writePixels(QRect part, std::uint32_t* target, qsizetype stride)
+{
+    // What paintEvent draws there, for a picture that covers the whole widget.
+    const QImage& image = control_.picture().data()->image;
+    const QRect area = pictureArea();
+    const QRect shown = control_.stretch() ? area : QRect(area.topLeft(), naturalSize(image));
+    writeScaled(image, shown.size(), part.translated(-shown.topLeft()), target, stride);
+}
+
+void PictureWidget::writeScaled(const QImage& image, QSize size, QRect part, std::uint32_t* pixels, qsizetype stride)
+{
+    const QImage* whole = nullptr;
+    if (size == image.size()) {
+        whole = &image;
+    } else if (SmoothScaler::needsAveraging(image, size)) {
+        if (averaged_.size() != size || averagedFrom_ != image.cacheKey()) {
+            averaged_ = SmoothScaler::scaled(image, size);
+            averagedFrom_ = image.cacheKey();
+        }
+        whole = &averaged_;
+    }
+    if (whole) {
+        for (int y = 0; y < part.height(); ++y) {
+            std::memcpy(pixels + y * stride, whole->constScanLine(part.top() + y) + part.left() * 4,
+                        static_cast<std::size_t>(part.width()) * 4);
+        }
+        return;
+    }
+    if (const SmoothScaler::AcrossRows* rows = cache_.findOrMake(image, size.width()))
+        scaler_.scale(*rows, size, part, pixels, stride);
+    else
+        scaler_.scale(image, size, part, pixels, stride);
+}
+
 void PictureWidget::drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty)
 {
     if (dirty.isEmpty())
@@ -166,18 +233,11 @@ void PictureWidget::drawScaled(QPainter& painter, const QImage& image, QRect are
         painter.drawImage(dirty.topLeft(), averaged_, part);
         return;
     }
-    const SmoothScaler::AcrossRows* rows = cache_.findOrMake(image, size.width());
-    auto write = [&](std::uint32_t* pixels, qsizetype stride) {
-        if (rows)
-            scaler_.scale(*rows, size, part, pixels, stride);
-        else
-            scaler_.scale(image, size, part, pixels, stride);
-    };
     // Opaque pixels go straight where the window's pixels are; anything else
     // is blended by the painter from a copy.
     if (!image.hasAlphaChannel()) {
         if (const auto direct = directPixels(painter, dirty)) {
-            write(direct->pixels, direct->stride);
+            writeScaled(image, size, part, direct->pixels, direct->stride);
             return;
         }
     }
@@ -186,7 +246,7 @@ void PictureWidget::drawScaled(QPainter& painter, const QImage& image, QRect are
         buffer_ = QImage(std::max(part.width(), buffer_.width()), std::max(part.height(), buffer_.height()),
                          image.format());
     }
-    write(reinterpret_cast<std::uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4);
+    writeScaled(image, size, part, reinterpret_cast<std::uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4);
     painter.drawImage(dirty.topLeft(), buffer_, QRect(QPoint(0, 0), part.size()));
 }
 

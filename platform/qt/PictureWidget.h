@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 namespace platform {
 
 class ChangeRecord;
@@ -22,6 +24,15 @@ public:
     void placeInFrame(QRect frame);
     QRect frame() const { return frame_; }
 
+    // Every pixel painted and none seen through: what writePixels can give.
+    bool drawsOpaque() const;
+    // The pixels paintEvent draws in `part` (widget coordinates), rows `stride` apart.
+    void writePixels(QRect part, std::uint32_t* target, qsizetype stride);
+    // The picture drawn at its own size from the widget's corner; null when scaled.
+    const QImage* unscaledImage() const;
+    // The window puts this widget's pixels itself; the toolkit paints none.
+    void setDrawnByWindow(bool drawn);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -32,9 +43,11 @@ private:
     QRect pictureArea() const;
     QSize naturalSize(const QImage& image) const;
     QRect paintedPart() const;
+    bool coversAll() const;
     void updateOpacity();
     void recordMove(ChangeRecord& record, QRect before) const;
     void drawScaled(QPainter& painter, const QImage& image, QRect area, QRect dirty);
+    void writeScaled(const QImage& image, QSize size, QRect part, std::uint32_t* pixels, qsizetype stride);
 
     PictureControl& control_;
     QRect frame_;
@@ -44,6 +57,7 @@ private:
     QImage averaged_;
     qint64 averagedFrom_ = 0;
     bool pressed_ = false;
+    bool drawnByWindow_ = false;
 };
 
 } // namespace platform

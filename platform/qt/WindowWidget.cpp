@@ -34,6 +34,10 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 
 void WindowWidget::backColorChanged()
 {
+    if (direct_) {
+        requestFrame();
+        return;
+    }
     if (!isVisible() || !windowHandle()) {
         update();
         return;
@@ -86,10 +90,125 @@ void WindowWidget::fillBackground()
     ownPixelsStale_ = true;
 }
 
+void WindowWidget::requestFrame()
+{
+    if (!frameRequested_)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    frameRequested_ = true;
+}
+
+void WindowWidget::pictureMoved()
+{
+    if (direct_)
+        requestFrame();
+}
+
+void WindowWidget::pictureChanged()
+{
+    if (!direct_)
+        return;
+    directPictureStale_ = true;
+    requestFrame();
+}
+
+PictureWidget* WindowWidget::directPicture() const
+{
+    if (!isWindow() || !isVisible() || !windowHandle() || !windowHandle()->isExposed())
+        return nullptr;
+    PictureWidget* found = nullptr;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || !child->isVisible() || child->isWindow())
+            continue;
+        auto* picture = dynamic_cast<PictureWidget*>(child);
+        if (found || !picture || !picture->drawsOpaque() || picture->testAttribute(Qt::WA_NativeWindow))
+            return nullptr;
+        found = picture;
+    }
+    return found;
+}
+
+void WindowWidget::startDrawingDirectly()
+{
+    // Just painted and flushed by the toolkit: the screen shows the window as it is.
+    PictureWidget* picture = directPicture();
+    if (!picture || !directPut_.usable(*this))
+        return;
+    direct_ = true;
+    directWhole_ = false;
+    directPictureStale_ = false;
+    directShown_ = picture->geometry();
+    directColor_ = window_.backColor();
+    if (!ownPixelsStale_)
+        windowHandle()->installEventFilter(this);
+    ownPixelsStale_ = true;
+    setUpdatesEnabled(false);
+    directPictureWidget_ = picture;
+    picture->setDrawnByWindow(true);
+}
+
+void WindowWidget::stopDrawingDirectly()
+{
+    direct_ = false;
+    if (directPictureWidget_)
+        directPictureWidget_->setDrawnByWindow(false);
+    directPictureWidget_ = nullptr;
+    // The toolkit's own pixels are as old as the start: it paints everything anew.
+    setUpdatesEnabled(true);
+    update();
+}
+
+bool WindowWidget::drawDirectly()
+{
+    PictureWidget* picture = directPicture();
+    if (!picture || picture != directPictureWidget_ || !directPut_.usable(*this))
+        return false;
+    const QRect shown = rect();
+    const QRect now = picture->geometry();
+    const std::uint32_t color = window_.backColor();
+    // The background where the picture was and is no longer; all of it in a new colour.
+    const QRegion uncovered = (directWhole_ || color != directColor_ ? QRegion(shown) : QRegion(directShown_ & shown)) - now;
+    const QRect part = now & shown;
+    const QImage* unscaled = picture->unscaledImage();
+    if (unscaled && (directPictureStale_ || !directPut_.holds(unscaled->cacheKey()))) {
+        const QRect all(QPoint(0, 0), unscaled->size());
+        std::uint32_t* pixels = directPut_.buffer(static_cast<std::int64_t>(all.width()) * all.height());
+        if (!pixels)
+            return false;
+        picture->writePixels(all, pixels, all.width());
+        directPut_.keep(*this, unscaled->cacheKey(), all.size());
+    }
+    if (unscaled && (directWhole_ || directPictureStale_ || now != directShown_) && !part.isEmpty()) {
+        directPut_.copyKept(*this, part.translated(-now.topLeft()), part.topLeft());
+    } else if ((directWhole_ || directPictureStale_ || now != directShown_) && !part.isEmpty()) {
+        std::uint32_t* pixels = directPut_.buffer(static_cast<std::int64_t>(part.width()) * part.height());
+        if (!pixels)
+            return false;
+        picture->writePixels(part.translated(-now.topLeft()), pixels, part.width());
+        directPut_.put(*this, part);
+    }
+    if (ChangeRecord* record = ChangeRecord::active(); record && color != directColor_)
+        record->fill(QRegion(shown) - now, color);
+    if (!uncovered.isEmpty() && !serverFill_.fill(*this, uncovered, color))
+        return false;
+    directShown_ = now;
+    directColor_ = color;
+    directWhole_ = false;
+    directPictureStale_ = false;
+    return true;
+}
+
 bool WindowWidget::event(QEvent* event)
 {
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
+    frameRequested_ = false;
+    if (direct_) {
+        fillPending_ = false;
+        if (drawDirectly())
+            return true;
+        stopDrawingDirectly();
+    }
     // Before the paint that this request starts, which shows the controls as they are now.
     if (fillPending_) {
         fillPending_ = false;
@@ -97,11 +216,18 @@ bool WindowWidget::event(QEvent* event)
     }
     const bool handled = QWidget::event(event);
     shownOpaque_ = coverage().opaque;
+    if (!direct_)
+        startDrawingDirectly();
     return handled;
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && direct_ && watched == windowHandle()) {
+        directWhole_ = true;
+        requestFrame();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Expose && ownPixelsStale_ && watched == windowHandle()) {
         ownPixelsStale_ = false;
         windowHandle()->removeEventFilter(this);

@@ -2,6 +2,7 @@
 
 // The Qt widget behind a Window.
 
+#include "platform/x11/DirectPut.h"
 #include "platform/x11/ServerFill.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 namespace platform {
 
+class PictureWidget;
 class Window;
 
 class WindowWidget final : public QWidget {
@@ -18,6 +20,9 @@ public:
 
     // The window's colour changed: what its controls leave uncovered takes it.
     void backColorChanged();
+    // A picture control's widget moved or changed size, or its picture changed.
+    void pictureMoved();
+    void pictureChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +45,13 @@ private:
     // The picture control whose frame, beyond what its widget covers, holds the point.
     QWidget* frameAt(QPoint position) const;
     bool forward(QMouseEvent* event, QWidget* target);
+    // The one picture that alone covers what is not background, drawn by
+    // the program itself; null where the toolkit must paint.
+    PictureWidget* directPicture() const;
+    void startDrawingDirectly();
+    void stopDrawingDirectly();
+    bool drawDirectly();
+    void requestFrame();
 
     Window& window_;
     x11::ServerFill serverFill_;
@@ -48,6 +60,16 @@ private:
     bool fillPending_ = false;
     // Where the opaque controls were when the window was last painted.
     QRegion shownOpaque_;
+    // While the window draws its one picture itself, the toolkit paints nothing:
+    // each frame puts the picture's new pixels and fills what it left.
+    x11::DirectPut directPut_;
+    bool direct_ = false;
+    bool directWhole_ = false;
+    bool directPictureStale_ = false;
+    bool frameRequested_ = false;
+    QPointer<PictureWidget> directPictureWidget_;
+    QRect directShown_;
+    std::uint32_t directColor_ = 0;
     bool pressed_ = false;
     QPointer<QWidget> framePressed_;
 };

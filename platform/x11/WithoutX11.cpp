@@ -2,6 +2,7 @@
 // answered as where the program does not run on X. The toolkit may still show the
 // windows on an X server, but nothing of the screen is held there.
 
+#include "platform/x11/DirectPut.h"
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/PointerHiding.h"
 #include "platform/x11/RandrMonitors.h"
@@ -10,6 +11,26 @@
 #include "platform/x11/XcbWindowWatch.h"
 
 namespace platform::x11 {
+
+DirectPut::~DirectPut() = default;
+
+bool DirectPut::usable(QWidget&)
+{
+    return false;
+}
+
+std::uint32_t* DirectPut::buffer(std::int64_t)
+{
+    return nullptr;
+}
+
+void DirectPut::put(QWidget&, QRect) {}
+
+void DirectPut::keep(QWidget&, std::int64_t, QSize) {}
+
+void DirectPut::copyKept(QWidget&, QRect, QPoint) {}
+
+void DirectPut::release() {}
 
 std::string displayProblem(std::string_view, bool)
 {
