@@ -7,6 +7,7 @@
 #include "platform/qt/QtConversions.h"
 #include "platform/Window.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -145,6 +146,15 @@ void WindowWidget::startDrawingDirectly()
     setUpdatesEnabled(false);
     directPictureWidget_ = picture;
     picture->setDrawnByWindow(true);
+    releaseOwnPixels();
+}
+
+void WindowWidget::releaseOwnPixels()
+{
+    // Unused while the window draws itself, the toolkit's copy of a whole
+    // screen is given back; its next paint of the window makes it again.
+    if (QBackingStore* store = backingStore(); store && store->size() != QSize(1, 1))
+        store->resize(QSize(1, 1));
 }
 
 void WindowWidget::stopDrawingDirectly()
@@ -191,6 +201,7 @@ bool WindowWidget::drawDirectly()
         record->fill(QRegion(shown) - now, color);
     if (!uncovered.isEmpty() && !serverFill_.fill(*this, uncovered, color))
         return false;
+    releaseOwnPixels();
     directShown_ = now;
     directColor_ = color;
     directWhole_ = false;

@@ -51,6 +51,7 @@ private:
     void startDrawingDirectly();
     void stopDrawingDirectly();
     bool drawDirectly();
+    void releaseOwnPixels();
     void requestFrame();
 
     Window& window_;
