@@ -86,8 +86,6 @@ void WindowWidget::fillBackground()
     update(now.seeThrough + (now.opaque - kept));
     // The widget's own pixels keep the old colour where the server filled, and
     // the toolkit shows them as they are when the window is uncovered again.
-    if (!ownPixelsStale_)
-        windowHandle()->installEventFilter(this);
     ownPixelsStale_ = true;
 }
 
@@ -129,24 +127,24 @@ PictureWidget* WindowWidget::directPicture() const
     return found;
 }
 
-void WindowWidget::startDrawingDirectly()
+bool WindowWidget::startDrawingDirectly(bool painted)
 {
-    // Just painted and flushed by the toolkit: the screen shows the window as it is.
+    // Just painted and flushed by the toolkit, the screen shows the window as
+    // it is; otherwise the first frame draws it whole.
     PictureWidget* picture = directPicture();
     if (!picture || !directPut_.usable(*this))
-        return;
+        return false;
     direct_ = true;
-    directWhole_ = false;
+    directWhole_ = !painted;
     directPictureStale_ = false;
     directShown_ = picture->geometry();
     directColor_ = window_.backColor();
-    if (!ownPixelsStale_)
-        windowHandle()->installEventFilter(this);
     ownPixelsStale_ = true;
     setUpdatesEnabled(false);
     directPictureWidget_ = picture;
     picture->setDrawnByWindow(true);
     releaseOwnPixels();
+    return true;
 }
 
 void WindowWidget::releaseOwnPixels()
@@ -211,6 +209,11 @@ bool WindowWidget::drawDirectly()
 
 bool WindowWidget::event(QEvent* event)
 {
+    // Before the window is first shown on the screen: its exposes are watched.
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        if (QWindow* handle = windowHandle())
+            handle->installEventFilter(this);
+    }
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
     frameRequested_ = false;
@@ -228,25 +231,28 @@ bool WindowWidget::event(QEvent* event)
     const bool handled = QWidget::event(event);
     shownOpaque_ = coverage().opaque;
     if (!direct_)
-        startDrawingDirectly();
+        startDrawingDirectly(true);
     return handled;
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && direct_ && watched == windowHandle()) {
+    if (event->type() != QEvent::Expose || watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    // Drawn by the window itself, the toolkit need not paint: it would first
+    // make its copy of the whole window's pixels.
+    if (windowHandle()->isExposed() && (direct_ || startDrawingDirectly(false))) {
+        setAttribute(Qt::WA_Mapped);
         directWhole_ = true;
         requestFrame();
-        return QWidget::eventFilter(watched, event);
+        return true;
     }
-    if (event->type() == QEvent::Expose && ownPixelsStale_ && watched == windowHandle()) {
+    if (ownPixelsStale_) {
         ownPixelsStale_ = false;
-        windowHandle()->removeEventFilter(this);
         update();
     }
     return QWidget::eventFilter(watched, event);
 }
-
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
     if (!window_.acceptsEvents())

@@ -48,7 +48,7 @@ private:
     // The one picture that alone covers what is not background, drawn by
     // the program itself; null where the toolkit must paint.
     PictureWidget* directPicture() const;
-    void startDrawingDirectly();
+    bool startDrawingDirectly(bool painted);
     void stopDrawingDirectly();
     bool drawDirectly();
     void releaseOwnPixels();
