@@ -1,5 +1,6 @@
 #include "platform/PictureControl.h"
 #include "platform/qt/PictureData.h"
+#include "platform/qt/PictureWidget.h"
 #include "platform/Program.h"
 #include "platform/qt/ScaledPictureCache.h"
 #include "platform/qt/SmoothScaler.h"
@@ -119,6 +120,8 @@ private slots:
     void naturalSizeDrawing_data();
     void naturalSizeDrawing();
     void borderAroundThePicture();
+    void writtenPixelsAreThePaintedOnes_data();
+    void writtenPixelsAreThePaintedOnes();
 };
 
 void PictureDrawingTest::oneColourStaysOneColour_data()
@@ -335,6 +338,41 @@ void PictureDrawingTest::borderAroundThePicture()
     QCOMPARE(window.pixelColor(10, 10), QColor(128, 128, 128));
     QCOMPARE(window.pixelColor(11, 11), QColor(0, 0, 0));
     QCOMPARE(window.copy(12, 12, 60, 45), source);
+}
+
+void PictureDrawingTest::writtenPixelsAreThePaintedOnes_data()
+{
+    QTest::addColumn<bool>("stretch");
+    QTest::addColumn<QRect>("control"); // pixels
+    QTest::addColumn<QRect>("part");    // of the widget
+    QTest::newRow("enlarged, whole") << true << QRect(20, 10, 150, 120) << QRect(0, 0, 150, 120);
+    QTest::newRow("enlarged, a strip") << true << QRect(20, 10, 150, 120) << QRect(7, 33, 101, 9);
+    QTest::newRow("reduced") << true << QRect(20, 10, 50, 40) << QRect(0, 0, 50, 40);
+    QTest::newRow("averaged") << true << QRect(20, 10, 20, 15) << QRect(0, 0, 20, 15);
+    QTest::newRow("natural size, stretched") << true << QRect(5, 5, 60, 45) << QRect(0, 0, 60, 45);
+    QTest::newRow("unscaled in a larger frame") << false << QRect(20, 10, 150, 120) << QRect(0, 0, 60, 45);
+    QTest::newRow("unscaled in a smaller frame") << false << QRect(20, 10, 40, 30) << QRect(3, 4, 30, 20);
+}
+
+void PictureDrawingTest::writtenPixelsAreThePaintedOnes()
+{
+    // A window that puts its picture itself shows what the paint would.
+    QFETCH(bool, stretch);
+    QFETCH(QRect, control);
+    QFETCH(QRect, part);
+    Stage stage(pattern(60, 45));
+    stage.control.setStretch(stretch);
+    stage.window.Show();
+    stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
+    auto* widget = dynamic_cast<platform::PictureWidget*>(stage.control.widget());
+    QVERIFY(widget);
+    QVERIFY(widget->drawsOpaque());
+    QVERIFY(widget->rect().contains(part));
+    QImage written(part.size(), QImage::Format_RGB32);
+    written.fill(Qt::magenta);
+    widget->writePixels(part, reinterpret_cast<std::uint32_t*>(written.bits()), written.bytesPerLine() / 4);
+    const QImage painted = stage.rendered().copy(part.translated(widget->geometry().topLeft()));
+    QCOMPARE(written, painted);
 }
 
 QTEST_MAIN(PictureDrawingTest)
