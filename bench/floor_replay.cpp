@@ -125,7 +125,8 @@ public:
     void copyUnscaled(QRect part, std::uint32_t* target, qsizetype stride)
     {
         for (int y = 0; y < part.height(); ++y) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(image_.constScanLine((part.y() + y) % image_.height()));
+            const int row = (part.y() + y) % image_.height();
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(row));
             for (int x = 0; x < part.width(); ++x)
                 target[y * stride + x] = line[(part.x() + x) % image_.width()];
         }

@@ -26,7 +26,8 @@ void ChangeRecord::tick(int intervalMs)
 void ChangeRecord::copy(QRect from, QPoint to)
 {
     if (!from.isEmpty())
-        std::fprintf(file_, "copy %d %d %d %d %d %d\n", from.x(), from.y(), from.width(), from.height(), to.x(), to.y());
+        std::fprintf(file_, "copy %d %d %d %d %d %d\n", from.x(), from.y(), from.width(), from.height(), to.x(),
+                     to.y());
 }
 
 void ChangeRecord::put(const QRegion& region)

@@ -175,7 +175,8 @@ bool WindowWidget::drawDirectly()
     const QRect now = picture->geometry();
     const std::uint32_t color = window_.backColor();
     // The background where the picture was and is no longer; all of it in a new colour.
-    const QRegion uncovered = (directWhole_ || color != directColor_ ? QRegion(shown) : QRegion(directShown_ & shown)) - now;
+    const bool wholeBackground = directWhole_ || color != directColor_;
+    const QRegion uncovered = (wholeBackground ? QRegion(shown) : QRegion(directShown_ & shown)) - now;
     const QRect part = now & shown;
     const QImage* unscaled = picture->unscaledImage();
     if (unscaled && (directPictureStale_ || !directPut_.holds(unscaled->cacheKey()))) {
@@ -253,6 +254,7 @@ bool WindowWidget::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
     if (!window_.acceptsEvents())
