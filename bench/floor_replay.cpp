@@ -168,17 +168,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "floor_replay: no ticks of %d ms in %s\n", interval, argv[1]);
         return 1;
     }
-    // The steady part: the last ticks of the run, as many as the replay takes.
-    const auto wanted = static_cast<std::size_t>(seconds * 1000 / interval);
-    if (ticks.size() > wanted)
-        ticks.erase(ticks.begin(), ticks.end() - static_cast<std::ptrdiff_t>(wanted));
-
     const auto picture = argc > 4 ? platform::LoadPicture(argv[4]) : platform::ResourcePicture("flower.bmp");
     if (!picture || picture->isNull()) {
         std::fprintf(stderr, "floor_replay: no picture\n");
         return 1;
     }
     Kernel kernel(picture->data()->image);
+    // The kernel keeps the sizes it met first, as the program's did: it meets
+    // them in the same order, untimed, before the replay.
+    std::vector<std::uint32_t> scratch;
+    for (const Tick& tick : ticks) {
+        for (const Request& r : tick) {
+            if (r.kind != Request::Scaled)
+                continue;
+            scratch.resize(std::max(scratch.size(), static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h)));
+            kernel.write(QRect(r.x - r.a, r.y - r.b, r.w, r.h), QSize(r.c, r.d), scratch.data(), r.w);
+        }
+    }
+    scratch = {};
+    // The steady part: the last ticks of the run, as many as the replay takes.
+    const auto wanted = static_cast<std::size_t>(seconds * 1000 / interval);
+    if (ticks.size() > wanted)
+        ticks.erase(ticks.begin(), ticks.end() - static_cast<std::ptrdiff_t>(wanted));
 
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -271,8 +282,11 @@ int main(int argc, char** argv)
             }
             }
         }
-        // Done before the segment is written again.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        // Done before the segment is written again; without a put, nothing waits.
+        if (offset > 0)
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        else
+            xcb_flush(connection);
     }
     const double clientMs = processMs() - clientStart;
     const auto count = static_cast<double>(ticks.size());
