@@ -200,6 +200,7 @@ bool WindowWidget::drawDirectly()
         record->fill(QRegion(shown) - now, color);
     if (!uncovered.isEmpty() && !serverFill_.fill(*this, uncovered, color))
         return false;
+    directPut_.flush();
     releaseOwnPixels();
     directShown_ = now;
     directColor_ = color;

@@ -134,7 +134,6 @@ void DirectPut::put(QWidget& window, QRect target)
                       XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
     pending_ = xcb_get_input_focus(connection).sequence;
     waiting_ = true;
-    xcb_flush(connection);
 }
 
 void DirectPut::keep(QWidget& window, std::int64_t key, QSize size)
@@ -165,7 +164,12 @@ void DirectPut::copyKept(QWidget& window, QRect source,
                   static_cast<std::int16_t>(source.x()), static_cast<std::int16_t>(source.y()),
                   static_cast<std::int16_t>(target.x()), static_cast<std::int16_t>(target.y()),
                   static_cast<std::uint16_t>(source.width()), static_cast<std::uint16_t>(source.height()));
-    xcb_flush(connection);
+}
+
+void DirectPut::flush()
+{
+    if (xcb_connection_t* connection = xcbConnection())
+        xcb_flush(connection);
 }
 
 } // namespace platform::x11

@@ -33,6 +33,8 @@ public:
     // Puts the buffer's pixels, rows of `size.width()`, into the server's copy named `key`.
     void keep(QWidget& window, std::int64_t key, QSize size);
     void copyKept(QWidget& window, QRect source, QPoint target);
+    // Sends what the calls above asked for: one write a frame, one wake-up of the server.
+    void flush();
 
 private:
     void release();

@@ -39,6 +39,14 @@ const xcb_visualtype_t* findVisual(xcb_connection_t* connection, xcb_visualid_t 
 
 } // namespace
 
+ServerFill::~ServerFill()
+{
+    if (xcb_connection_t* connection = xcbConnection(); connection && gc_) {
+        xcb_free_gc(connection, gc_);
+        xcb_flush(connection);
+    }
+}
+
 std::uint32_t ServerFill::pixel(std::uint32_t color) const
 {
     return (color & 0xFF) << redShift_ | ((color >> 8) & 0xFF) << greenShift_ | ((color >> 16) & 0xFF) << blueShift_;
@@ -54,6 +62,9 @@ bool ServerFill::fill(QWidget& window, const QRegion& region, std::uint32_t colo
         // The window's pixel format, asked once per native window.
         window_ = id;
         usable_ = false;
+        if (gc_)
+            xcb_free_gc(connection, gc_);
+        gc_ = 0;
         const XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
         const xcb_visualtype_t* visual = attributes ? findVisual(connection, attributes->visual) : nullptr;
@@ -71,11 +82,18 @@ bool ServerFill::fill(QWidget& window, const QRegion& region, std::uint32_t colo
         rectangles.push_back({static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(rect.y()),
                               static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rect.height())});
     }
-    const xcb_gcontext_t gc = xcb_generate_id(connection);
-    const std::uint32_t values[] = {pixel(color), 0};
-    xcb_create_gc(connection, gc, id, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-    xcb_poly_fill_rectangle(connection, id, gc, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
-    xcb_free_gc(connection, gc);
+    // One context per window, kept: a fill on every step costs one request, not three.
+    const std::uint32_t foreground = pixel(color);
+    if (!gc_) {
+        gc_ = xcb_generate_id(connection);
+        const std::uint32_t values[] = {foreground, 0};
+        xcb_create_gc(connection, gc_, id, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+        foreground_ = foreground;
+    } else if (foreground != foreground_) {
+        xcb_change_gc(connection, gc_, XCB_GC_FOREGROUND, &foreground);
+        foreground_ = foreground;
+    }
+    xcb_poly_fill_rectangle(connection, id, gc_, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
     xcb_flush(connection);
     return true;
 }

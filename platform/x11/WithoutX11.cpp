@@ -32,6 +32,8 @@ void DirectPut::copyKept(QWidget&, QRect, QPoint) {}
 
 void DirectPut::release() {}
 
+void DirectPut::flush() {}
+
 std::string displayProblem(std::string_view, bool)
 {
     return {};
@@ -55,6 +57,8 @@ bool MonitorChanges::nativeEventFilter(const QByteArray&, void*, qintptr*)
 {
     return false;
 }
+
+ServerFill::~ServerFill() = default;
 
 bool ServerFill::fill(QWidget&, const QRegion&, std::uint32_t)
 {
