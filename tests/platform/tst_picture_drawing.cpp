@@ -364,7 +364,7 @@ void PictureDrawingTest::writtenPixelsAreThePaintedOnes()
     stage.control.setStretch(stretch);
     stage.window.Show();
     stage.control.move(control.x() * 15.0f, control.y() * 15.0f, control.width() * 15.0f, control.height() * 15.0f);
-    auto* widget = dynamic_cast<platform::PictureWidget*>(stage.control.widget());
+    auto* widget = dynamic_cast<platform::PictureWidget*>(widgetOf(stage.control));
     QVERIFY(widget);
     QVERIFY(widget->drawsOpaque());
     QVERIFY(widget->rect().contains(part));
