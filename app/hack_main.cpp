@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     const char* hostText = std::getenv("XSCREENSAVER_WINDOW");
     std::uint32_t windowId = 0;
     using Target = vortisk::HackOptions::Target;
-    const Target target = vortisk::ChooseTarget(
-        options, hostText ? vortisk::WindowIdFromText(hostText) : std::nullopt, &windowId);
+    const Target target =
+        vortisk::ChooseTarget(options, hostText ? vortisk::WindowIdFromText(hostText) : std::nullopt, &windowId);
     std::unique_ptr<platform::HostWindow> host;
     if (target == Target::WindowId)
         host = platform::HostWindow::openForeign(windowId);

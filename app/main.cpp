@@ -1,3 +1,4 @@
+#include "startup/Main.h"
 #include "platform/EventLoopClock.h"
 #include "platform/Program.h"
 #include "platform/SessionBus.h"
@@ -8,7 +9,6 @@
 #include "settings_dialog/Form5.h"
 #include "startup/Form2.h"
 #include "startup/Globals.h"
-#include "startup/Main.h"
 #include "startup/MousePointer.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/ComboBox.h"
 
-#include "platform/qt/QtConversions.h"
 #include "platform/Twips.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

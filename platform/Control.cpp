@@ -66,8 +66,8 @@ void Control::applyGeometry()
         const double shiftX = container_ ? 0.0 : view.offsetX * double(twipsPerPixel());
         const double shiftY = container_ ? 0.0 : view.offsetY * double(twipsPerPixel());
         pixels = pixelGeometry(static_cast<float>(left_ * view.scale + shiftX),
-                               static_cast<float>(top_ * view.scale + shiftY),
-                               static_cast<float>(width_ * view.scale), static_cast<float>(height_ * view.scale));
+                               static_cast<float>(top_ * view.scale + shiftY), static_cast<float>(width_ * view.scale),
+                               static_cast<float>(height_ * view.scale));
     }
     if (pixels)
         placeWidget(pixels->x, pixels->y, pixels->width, pixels->height);
@@ -92,8 +92,14 @@ void Control::setGeometry(float left, float top, float width, float height)
         applyGeometry();
 }
 
-void Control::move(float left, float top) { setGeometry(left, top, width_, height_); }
-void Control::move(float left, float top, float width, float height) { setGeometry(left, top, width, height); }
+void Control::move(float left, float top)
+{
+    setGeometry(left, top, width_, height_);
+}
+void Control::move(float left, float top, float width, float height)
+{
+    setGeometry(left, top, width, height);
+}
 
 void Control::setVisible(bool visible)
 {

@@ -13,15 +13,9 @@ CoverWindow::CoverWindow(Window& standsFor, const ScreenArea& area) : standsFor_
     standsFor_.addBackColorFollower(*this);
     move(area.left, area.top, area.width, area.height);
 
-    onClick = [this] {
-        standsFor_.raise(standsFor_.onClick);
-    };
-    onKeyDown = [this](int keyCode, int shift) {
-        standsFor_.raise(standsFor_.onKeyDown, keyCode, shift);
-    };
-    onKeyPress = [this](int keyAscii) {
-        standsFor_.raise(standsFor_.onKeyPress, keyAscii);
-    };
+    onClick = [this] { standsFor_.raise(standsFor_.onClick); };
+    onKeyDown = [this](int keyCode, int shift) { standsFor_.raise(standsFor_.onKeyDown, keyCode, shift); };
+    onKeyPress = [this](int keyAscii) { standsFor_.raise(standsFor_.onKeyPress, keyAscii); };
     onMouseDown = [this](int button, int shift, float x, float y) {
         standsFor_.raise(standsFor_.onMouseDown, button, shift, x + offsetX(), y + offsetY());
     };

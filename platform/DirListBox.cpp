@@ -1,7 +1,7 @@
 #include "platform/DirListBox.h"
 
-#include "platform/files/FolderListing.h"
 #include "platform/MessageBox.h"
+#include "platform/files/FolderListing.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/ShowWatcher.h"
 

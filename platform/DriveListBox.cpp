@@ -1,8 +1,8 @@
 #include "platform/DriveListBox.h"
 
 #include "platform/CurrentDrive.h"
-#include "platform/files/FolderListing.h"
 #include "platform/MessageBox.h"
+#include "platform/files/FolderListing.h"
 #include "platform/qt/QtConversions.h"
 
 #include <QComboBox>

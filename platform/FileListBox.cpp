@@ -11,9 +11,7 @@ namespace platform {
 
 FileListBox::FileListBox(Window& owner) : Control(owner), path_(cleanFolderPath("")) {}
 
-FileListBox::FileListBox(Window& owner, Control& container) : Control(owner, container), path_(cleanFolderPath(""))
-{
-}
+FileListBox::FileListBox(Window& owner, Control& container) : Control(owner, container), path_(cleanFolderPath("")) {}
 
 FileListBox::~FileListBox() = default;
 

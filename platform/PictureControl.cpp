@@ -1,7 +1,7 @@
 #include "platform/PictureControl.h"
 
-#include "platform/qt/PictureWidget.h"
 #include "platform/Twips.h"
+#include "platform/qt/PictureWidget.h"
 
 namespace platform {
 

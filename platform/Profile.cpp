@@ -60,8 +60,8 @@ bool writeProfileFile(const QString& path, const std::string& bytes, std::string
 
 } // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::string_view fileName)
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::string_view fileName)
 {
     const auto bytes = readFile(profilePath(fileName), nullptr);
     if (!bytes)

@@ -18,8 +18,8 @@
 namespace platform {
 
 // The value, read whole; defaultValue when the file, the section or the key is missing.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::string_view fileName);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::string_view fileName);
 
 // Sets one key, creating the folder, the file and the section as needed.
 // Every other byte of the file stays as it was. The new file replaces the old

@@ -9,8 +9,8 @@
 #include "platform/x11/ScreenOwnership.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
 
 #include <algorithm>
 #include <cassert>

@@ -37,8 +37,8 @@ std::vector<ScreenArea> otherScreens()
     const std::vector<QRect> rects = screenRects();
     for (std::size_t i = 1; i < rects.size(); ++i) {
         const QRect g = rects[i].translated(-rects.front().topLeft());
-        areas.push_back({twipsFromPixels(g.x()), twipsFromPixels(g.y()), twipsFromPixels(g.width()),
-                         twipsFromPixels(g.height())});
+        areas.push_back(
+            {twipsFromPixels(g.x()), twipsFromPixels(g.y()), twipsFromPixels(g.width()), twipsFromPixels(g.height())});
     }
     return areas;
 }

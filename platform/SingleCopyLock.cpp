@@ -79,7 +79,7 @@ Outcome lockSocket(const QByteArray& name, int& fd)
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Outcome::Failed;
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t length = std::min(name.size(), qsizetype(sizeof address.sun_path - 1));
     std::memcpy(address.sun_path + 1, name.constData(), length);

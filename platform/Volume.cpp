@@ -23,9 +23,10 @@ std::function<std::vector<Volume>()>& volumeSource()
 bool isPseudoFileSystem(const QStorageInfo& storage)
 {
     static constexpr std::array<const char*, 24> pseudoTypes = {
-        "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
-        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf", "autofs",
-        "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "rootfs", "fuse.gvfsd-fuse", "fuse.portal"};
+        "proc",       "sysfs",      "devtmpfs",  "devpts",  "cgroup",          "cgroup2",
+        "securityfs", "pstore",     "debugfs",   "tracefs", "configfs",        "fusectl",
+        "mqueue",     "hugetlbfs",  "bpf",       "autofs",  "binfmt_misc",     "efivarfs",
+        "nsfs",       "rpc_pipefs", "selinuxfs", "rootfs",  "fuse.gvfsd-fuse", "fuse.portal"};
     const QByteArray type = storage.fileSystemType();
     for (const char* pseudo : pseudoTypes) {
         if (type == pseudo)

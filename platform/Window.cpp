@@ -4,11 +4,11 @@
 #include "platform/HostWindow.h"
 #include "platform/Program.h"
 #include "platform/Screens.h"
+#include "platform/Timer.h"
+#include "platform/Twips.h"
 #include "platform/qt/HeldButtonMoves.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/ScreenChanges.h"
-#include "platform/Timer.h"
-#include "platform/Twips.h"
 #include "platform/qt/WindowWidget.h"
 #include "platform/wayland/Room.h"
 #include "platform/x11/ScreenOwnership.h"
@@ -313,7 +313,7 @@ void Window::applyProperties()
         // The fixed double border is the dialog frame: window managers then offer
         // the close command alone, as the design has it.
         flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowCloseButtonHint;
+            | Qt::WindowCloseButtonHint;
     }
     if (unmanaged(role_))
         flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;

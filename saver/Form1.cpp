@@ -184,8 +184,8 @@ void Form1::Timer1_Timer()
             g.ZoomPhase = 0;
             g.DriftStep = static_cast<std::int16_t>((g.DriftStep + 1) % 4);
             g.CycleBusy = 0;
-            Image1.move(static_cast<float>(g.HomeLeft), static_cast<float>(g.HomeTop),
-                        static_cast<float>(g.HomeWidth), static_cast<float>(g.HomeHeight));
+            Image1.move(static_cast<float>(g.HomeLeft), static_cast<float>(g.HomeTop), static_cast<float>(g.HomeWidth),
+                        static_cast<float>(g.HomeHeight));
         }
     }
 }

@@ -21,8 +21,8 @@ std::string ExtentDisplayText(float extent)
     // exponent only for very small or very large numbers.
     std::array<char, 32> buffer{};
     const double magnitude = std::fabs(static_cast<double>(extent));
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      std::chars_format::general, 7);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::general, 7);
     std::string text(buffer.data(), result.ptr);
     for (char& c : text) {
         if (c == 'e')

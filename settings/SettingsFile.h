@@ -23,7 +23,6 @@ void ClearSettingOverrides();
 
 // Writes the keys in the given order into the settings section in one step:
 // either all of them or, on failure, nothing; *error (if given) then says why.
-bool SaveSettings(const std::vector<std::pair<std::string, std::string>>& keyValues,
-                  std::string* error = nullptr);
+bool SaveSettings(const std::vector<std::pair<std::string, std::string>>& keyValues, std::string* error = nullptr);
 
 } // namespace vortisk

@@ -11,7 +11,7 @@ inline constexpr std::string_view SectionRead = "screensaver.vortisk";
 inline constexpr std::string_view SectionWritten = "Screensaver.vortisk";
 
 inline constexpr std::string_view KeyExtent = "Extent";
-inline constexpr std::string_view KeySpeed = "Speed";      // read by the dialog, and written
+inline constexpr std::string_view KeySpeed = "Speed"; // read by the dialog, and written
 inline constexpr std::string_view KeySaverSpeed = "speed"; // read by the saver window
 inline constexpr std::string_view KeyFileRead = "file";
 inline constexpr std::string_view KeyFileWritten = "File";

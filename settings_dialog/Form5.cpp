@@ -9,8 +9,8 @@
 #include "settings/SettingConversions.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
-#include "settings_dialog/PicturePath.h"
 #include "settings/SpeedEntry.h"
+#include "settings_dialog/PicturePath.h"
 #include "startup/MousePointer.h"
 
 #include <string>

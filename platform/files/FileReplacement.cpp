@@ -62,7 +62,8 @@ public:
                                           .arg(folder, fileName)
                                           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
             const QByteArray name = QFile::encodeName(candidate);
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+            const int fd =
+                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
             if (fd >= 0) {
                 fd_ = fd;
                 name_ = name;

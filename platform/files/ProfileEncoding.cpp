@@ -55,7 +55,8 @@ std::optional<std::string> ProfileEncoding::fileBytes(std::string_view text, QSt
     };
     if (!exact_)
         return refuse(QStringLiteral("The file is in UTF-16 with characters that are not: saving would change them"));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(viewOf(text));
     if (decoder.hasError())
         return refuse(QStringLiteral("The file is in UTF-16, and a value is not text that UTF-16 can hold"));

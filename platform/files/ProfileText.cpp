@@ -138,8 +138,7 @@ std::optional<KeyLine> keyLine(std::string_view line)
 
 } // namespace
 
-std::optional<std::string> ProfileText::refusal(std::string_view section, std::string_view key,
-                                                std::string_view value)
+std::optional<std::string> ProfileText::refusal(std::string_view section, std::string_view key, std::string_view value)
 {
     if (isBlank(section))
         return "The section name is empty";

@@ -118,10 +118,9 @@ std::optional<Header> readHeader(QIODevice& device)
     // The reader goes to the end of the stated header size (a seek to a negative
     // place fails and leaves it after the fields it read), then past the masks
     // and the palette; a stated data offset counts only when it lies beyond them.
-    const std::int64_t headerEnd = FileHeaderSize + infoSize >= 0 ? FileHeaderSize + infoSize
-                                                                  : FileHeaderSize + CoreHeaderSize;
-    const std::int64_t masks =
-        (infoSize < AnyV4HeaderSize && header.compression == BitFields) ? 12 : 0;
+    const std::int64_t headerEnd =
+        FileHeaderSize + infoSize >= 0 ? FileHeaderSize + infoSize : FileHeaderSize + CoreHeaderSize;
+    const std::int64_t masks = (infoSize < AnyV4HeaderSize && header.compression == BitFields) ? 12 : 0;
     const std::int64_t paletteEnd = headerEnd + masks + colours * (infoSize == CoreHeaderSize ? 3 : 4);
     header.dataStart = offset > paletteEnd ? offset : paletteEnd;
     return header;

@@ -15,7 +15,7 @@ namespace platform {
 // 1.35 ms instead of 0.89 to 0.96 (1920x1080, bench/saver_bench.py's first saver row).
 struct PixelTarget {
     std::uint32_t* pixels = nullptr; // the rectangle's top-left pixel
-    qsizetype stride = 0;            // pixels from one row to the next
+    qsizetype stride = 0; // pixels from one row to the next
 };
 
 // Only when nothing stands in the way: a raster image of 32 bits a pixel, a

@@ -18,9 +18,8 @@ FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window)
 {
     resume_.setSingleShot(true);
     resume_.setTimerType(Qt::PreciseTimer);
-    connect(&resume_, &QTimer::timeout, this, [this] {
-        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    connect(&resume_, &QTimer::timeout, this,
+            [this] { QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority); });
     window->installEventFilter(this);
 }
 

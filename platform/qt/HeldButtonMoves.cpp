@@ -37,7 +37,8 @@ bool HeldButtonMoves::eventFilter(QObject*, QEvent* event)
     if (!target)
         target = &topLevel_;
     QMouseEvent passed(QEvent::MouseMove, target->mapFrom(&topLevel_, move->position()), move->scenePosition(),
-                       move->globalPosition(), Qt::NoButton, move->buttons(), move->modifiers(), move->pointingDevice());
+                       move->globalPosition(), Qt::NoButton, move->buttons(), move->modifiers(),
+                       move->pointingDevice());
     QCoreApplication::sendEvent(target, &passed);
     return true;
 }

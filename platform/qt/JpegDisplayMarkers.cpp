@@ -22,16 +22,14 @@ bool standsAlone(unsigned char marker)
 }
 
 // The cursor's format state: where it stands, and what it has seen.
-constexpr unsigned InCodedData = 1u;   // passing a scan's coded data
+constexpr unsigned InCodedData = 1u; // passing a scan's coded data
 constexpr unsigned CodedDataNext = 2u; // the piece being passed starts a scan
 constexpr unsigned ExifSeen = 4u;
 
 } // namespace
 
 // The start mark comes first.
-JpegDisplayMarkers::JpegDisplayMarkers(QIODevice& source) : KeptPiecesDevice(source, 2)
-{
-}
+JpegDisplayMarkers::JpegDisplayMarkers(QIODevice& source) : KeptPiecesDevice(source, 2) {}
 
 bool JpegDisplayMarkers::isJpeg(QIODevice& device)
 {
@@ -78,7 +76,7 @@ bool JpegDisplayMarkers::nextPiece(Cursor& cursor) const
         }
         const bool exif = marker == Exif && got >= 10 && std::memcmp(bytes + 4, "Exif\0\0", 6) == 0;
         const bool kept = marker == App0 || marker == Adobe || (exif && !(cursor.format & ExifSeen))
-                          || (marker != Comment && (marker < App0 || marker > 0xEF));
+            || (marker != Comment && (marker < App0 || marker > 0xEF));
         if (kept) {
             if (exif)
                 cursor.format |= ExifSeen;

@@ -16,11 +16,11 @@ public:
 protected:
     // Where the view stands in the source.
     struct Cursor {
-        qint64 at = 0;         // in the view
-        qint64 sourceAt = 0;   // in the source
-        qint64 pieceLeft = 0;  // of the piece being passed
+        qint64 at = 0; // in the view
+        qint64 sourceAt = 0; // in the source
+        qint64 pieceLeft = 0; // of the piece being passed
         bool passRest = false; // past something no piece of the format is: the rest passes as it is
-        unsigned format = 0;   // the format's own state, from 0 at the start
+        unsigned format = 0; // the format's own state, from 0 at the start
     };
 
     // `source` is read from its start, which passes `firstPiece` bytes; it must allow seeking.

@@ -5,8 +5,8 @@
 #include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PngDisplayChunks.h"
 
-#include <QImageReader>
 #include <QIODevice>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <memory>
@@ -30,7 +30,8 @@ std::optional<FileSpan> firstIconPng(QIODevice& device)
         return std::nullopt;
     const auto* bytes = reinterpret_cast<const uchar*>(directory.constData());
     const quint16 kind = qFromLittleEndian<quint16>(bytes + 2);
-    if (qFromLittleEndian<quint16>(bytes) != 0 || (kind != 1 && kind != 2) || qFromLittleEndian<quint16>(bytes + 4) == 0)
+    if (qFromLittleEndian<quint16>(bytes) != 0 || (kind != 1 && kind != 2)
+        || qFromLittleEndian<quint16>(bytes + 4) == 0)
         return std::nullopt;
     const FileSpan span{qFromLittleEndian<quint32>(bytes + 6 + 12), qFromLittleEndian<quint32>(bytes + 6 + 8)};
     BoundedDevice entry(device, span.length, nullptr, span.start);

@@ -1,10 +1,10 @@
 #include "platform/qt/PictureWidget.h"
 
+#include "platform/PictureControl.h"
+#include "platform/Window.h"
 #include "platform/qt/ChangeRecord.h"
 #include "platform/qt/DirectPixels.h"
 #include "platform/qt/InputConversions.h"
-#include "platform/PictureControl.h"
-#include "platform/Window.h"
 #include "platform/qt/PictureData.h"
 #include "platform/qt/WindowWidget.h"
 
@@ -243,8 +243,8 @@ void PictureWidget::drawScaled(QPainter& painter, const QImage& image, QRect are
     }
     if (buffer_.format() != image.format() || buffer_.width() < part.width() || buffer_.height() < part.height()) {
         // Grown only: a fresh buffer on every step would cost its page faults each time.
-        buffer_ = QImage(std::max(part.width(), buffer_.width()), std::max(part.height(), buffer_.height()),
-                         image.format());
+        buffer_ =
+            QImage(std::max(part.width(), buffer_.width()), std::max(part.height(), buffer_.height()), image.format());
     }
     writeScaled(image, size, part, reinterpret_cast<std::uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4);
     painter.drawImage(dirty.topLeft(), buffer_, QRect(QPoint(0, 0), part.size()));
@@ -266,7 +266,8 @@ void PictureWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void PictureWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    control_.raiseMouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event), twipsY(*event));
+    control_.raiseMouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event),
+                            twipsY(*event));
 }
 
 } // namespace platform

@@ -27,15 +27,13 @@ bool passes(const char* type)
 
 } // namespace
 
-PngDisplayChunks::PngDisplayChunks(QIODevice& source) : KeptPiecesDevice(source, Signature.size())
-{
-}
+PngDisplayChunks::PngDisplayChunks(QIODevice& source) : KeptPiecesDevice(source, Signature.size()) {}
 
 bool PngDisplayChunks::isPng(QIODevice& device)
 {
     const QByteArray start = device.peek(Signature.size());
     return start.size() == static_cast<qsizetype>(Signature.size())
-           && std::memcmp(start.constData(), Signature.data(), Signature.size()) == 0;
+        && std::memcmp(start.constData(), Signature.data(), Signature.size()) == 0;
 }
 
 bool PngDisplayChunks::nextPiece(Cursor& cursor) const

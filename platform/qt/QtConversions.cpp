@@ -12,11 +12,15 @@ QColor toQColor(std::uint32_t color)
     if (color & 0x80000000u) {
         const QPalette palette = QGuiApplication::palette();
         switch (color) {
-        case SystemColor::WindowBackground: return palette.color(QPalette::Base);
-        case SystemColor::WindowText: return palette.color(QPalette::WindowText);
-        case SystemColor::ButtonText: return palette.color(QPalette::ButtonText);
+        case SystemColor::WindowBackground:
+            return palette.color(QPalette::Base);
+        case SystemColor::WindowText:
+            return palette.color(QPalette::WindowText);
+        case SystemColor::ButtonText:
+            return palette.color(QPalette::ButtonText);
         case SystemColor::ButtonFace:
-        default: return palette.color(QPalette::Button);
+        default:
+            return palette.color(QPalette::Button);
         }
     }
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -59,8 +59,8 @@ void mixDown(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w, st
 // pixels (any enlargement), they are picked from two plain loads; elsewhere
 // (reductions, the right edge) they are gathered one by one.
 __attribute__((target("avx2"))) int mixAcrossWide(const std::uint32_t* line, int lineLength, const int* left,
-                                                  const int* right, const std::uint16_t* weights,
-                                                  std::uint32_t* out, int count)
+                                                  const int* right, const std::uint16_t* weights, std::uint32_t* out,
+                                                  int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi16(static_cast<short>(WeightOne));
@@ -76,8 +76,8 @@ __attribute__((target("avx2"))) int mixAcrossWide(const std::uint32_t* line, int
             const __m256i offsets = _mm256_sub_epi32(lefts, _mm256_set1_epi32(first));
             a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + first)),
                                             offsets);
-            b = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + first + 1)), offsets);
+            b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + first + 1)),
+                                            offsets);
         } else {
             a = _mm256_i32gather_epi32(source, lefts, 4);
             b = _mm256_i32gather_epi32(source, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + i)), 4);
@@ -89,9 +89,8 @@ __attribute__((target("avx2"))) int mixAcrossWide(const std::uint32_t* line, int
         const __m256i wHigh = _mm256_permute2x128_si256(w0, w4, 0x31);
         __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(one, wLow)),
                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wLow));
-        __m256i high = _mm256_add_epi16(
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(one, wHigh)),
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wHigh));
+        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(one, wHigh)),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wHigh));
         low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
         high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
@@ -152,8 +151,7 @@ private:
 // Target rows of `part` one by one, each from two rows mixed across that
 // `rowAcross(sourceRow)` supplies.
 template <class RowAcross>
-void mixRowsDown(QRect part, QSize size, int sourceHeight, RowAcross rowAcross, std::uint32_t* target,
-                 qsizetype stride)
+void mixRowsDown(QRect part, QSize size, int sourceHeight, RowAcross rowAcross, std::uint32_t* target, qsizetype stride)
 {
     const int count = part.width();
     const Sampling down(size.height(), sourceHeight);
@@ -205,8 +203,8 @@ SmoothScaler::AcrossRows SmoothScaler::across(const QImage& source, int width)
     scaler.prepareColumns(QRect(0, 0, width, 1), QSize(width, 1), source.width());
     for (int y = 0; y < source.height(); ++y) {
         mixAcross(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), source.width(), scaler.left_.data(),
-                  scaler.right_.data(), scaler.weight_.data(), result.pixels.data() + static_cast<std::size_t>(y) * width,
-                  width);
+                  scaler.right_.data(), scaler.weight_.data(),
+                  result.pixels.data() + static_cast<std::size_t>(y) * width, width);
     }
     return result;
 }

@@ -30,7 +30,7 @@ private:
         Instant last;
         double shortestGapMs = 0;
         double longestGapMs = 0;
-        long long lateGaps = 0;  // a tick left out
+        long long lateGaps = 0; // a tick left out
         long long quickGaps = 0; // a tick hurrying to catch up
         long long restarts = 0;
         long long lostSlots = 0;

@@ -1,11 +1,11 @@
 #include "platform/qt/WindowWidget.h"
 
+#include "platform/Window.h"
 #include "platform/qt/ChangeRecord.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/qt/PictureWidget.h"
 #include "platform/qt/QtConversions.h"
-#include "platform/Window.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>

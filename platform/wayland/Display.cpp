@@ -115,7 +115,8 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
 
 void Display::withdraw(std::uint32_t name)
 {
-    const auto gone = std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& o) { return o->name() == name; });
+    const auto gone =
+        std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& o) { return o->name() == name; });
     if (gone == outputs_.end())
         return;
     if (onOutputGone)

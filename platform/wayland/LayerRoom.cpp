@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QResizeEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -195,7 +195,8 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
 
 void LayerRoom::forget(Window& window)
 {
-    const auto it = std::find_if(shown_.begin(), shown_.end(), [&window](const auto& s) { return s->window == &window; });
+    const auto it =
+        std::find_if(shown_.begin(), shown_.end(), [&window](const auto& s) { return s->window == &window; });
     if (it == shown_.end())
         return;
     std::unique_ptr<Shown> gone = std::move(*it);
@@ -268,7 +269,8 @@ void LayerRoom::beforeWaiting()
     if (!retiring_.empty()) {
         const Shown* s = saver();
         const bool covered = s && !s->surfaces.empty()
-            && std::all_of(s->surfaces.begin(), s->surfaces.end(), [](const auto& surface) { return surface->shown(); });
+            && std::all_of(s->surfaces.begin(), s->surfaces.end(),
+                           [](const auto& surface) { return surface->shown(); });
         if (covered || !s)
             retiring_.clear();
     }
@@ -326,7 +328,8 @@ void LayerRoom::sendMouse(Shown& shown, QEvent::Type type, QPointF position, Qt:
 QPointF LayerRoom::fromSaverCorner(const LayerSurface& surface, QPointF position) const
 {
     const Output* home = primary();
-    return position + QPointF(surface.output().x() - (home ? home->x() : 0), surface.output().y() - (home ? home->y() : 0));
+    return position
+        + QPointF(surface.output().x() - (home ? home->x() : 0), surface.output().y() - (home ? home->y() : 0));
 }
 
 void LayerRoom::pointerMoved(wl_surface* surface, double x, double y)

@@ -3,13 +3,12 @@
 #include "platform/wayland/Display.h"
 #include "platform/wayland/Output.h"
 
-
 namespace platform::wayland {
 
 namespace {
 // One shown, one drawn: a frame waits while the compositor still reads both.
 constexpr std::size_t MostBuffers = 2;
-}
+} // namespace
 
 const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
     .configure =
@@ -40,17 +39,16 @@ const wl_callback_listener LayerSurface::frameListener = {
         },
 };
 
-LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place)
-    : display_(display), output_(output)
+LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place) : display_(display), output_(output)
 {
     surface_ = wl_compositor_create_surface(display.compositor());
     layer_ = zwlr_layer_shell_v1_get_layer_surface(display.layerShell(), surface_, output.handle(),
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vortisk");
     zwlr_layer_surface_v1_add_listener(layer_, &layerListener, this);
     if (place.isEmpty()) {
-        zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
-                                                     | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
-                                                     | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_anchor(layer_,
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
+                                             | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_size(layer_, 0, 0);
     } else {
         zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);

@@ -3,19 +3,21 @@
 namespace platform::wayland {
 
 const wl_output_listener Output::listener = {
-    .geometry = [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
-                   const char*, const char*, std::int32_t) {
-        auto* self = static_cast<Output*>(data);
-        self->x_ = x;
-        self->y_ = y;
-    },
-    .mode = [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
-        if (!(flags & WL_OUTPUT_MODE_CURRENT))
-            return;
-        auto* self = static_cast<Output*>(data);
-        self->width_ = width;
-        self->height_ = height;
-    },
+    .geometry =
+        [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
+           const char*, const char*, std::int32_t) {
+            auto* self = static_cast<Output*>(data);
+            self->x_ = x;
+            self->y_ = y;
+        },
+    .mode =
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+            if (!(flags & WL_OUTPUT_MODE_CURRENT))
+                return;
+            auto* self = static_cast<Output*>(data);
+            self->width_ = width;
+            self->height_ = height;
+        },
     .done =
         [](void* data, wl_output*) {
             auto* self = static_cast<Output*>(data);

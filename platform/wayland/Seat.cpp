@@ -19,28 +19,27 @@ const wl_seat_listener Seat::seatListener = {
 // Newer libraries know more pointer events than the version bound here sends: those stay null.
 wl_pointer_listener Seat::pointerEvents()
 {
-    wl_pointer_listener events {};
-    events.enter =
-        [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-            Seat& self = seatOf(data);
-            // No image at all: the pointer is hidden over every surface of ours.
-            wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-            self.pointerSurface_ = surface;
-            self.listener_.pointerMoved(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
-        };
+    wl_pointer_listener events{};
+    events.enter = [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                      wl_fixed_t y) {
+        Seat& self = seatOf(data);
+        // No image at all: the pointer is hidden over every surface of ours.
+        wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+        self.pointerSurface_ = surface;
+        self.listener_.pointerMoved(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    };
     events.leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { seatOf(data).pointerSurface_ = nullptr; };
-    events.motion =
-        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-            Seat& self = seatOf(data);
-            if (self.pointerSurface_)
-                self.listener_.pointerMoved(self.pointerSurface_, wl_fixed_to_double(x), wl_fixed_to_double(y));
-        };
-    events.button =
-        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
-            Seat& self = seatOf(data);
-            if (self.pointerSurface_)
-                self.listener_.buttonChanged(self.pointerSurface_, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
-        };
+    events.motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        Seat& self = seatOf(data);
+        if (self.pointerSurface_)
+            self.listener_.pointerMoved(self.pointerSurface_, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    };
+    events.button = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                       std::uint32_t state) {
+        Seat& self = seatOf(data);
+        if (self.pointerSurface_)
+            self.listener_.buttonChanged(self.pointerSurface_, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+    };
     events.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
     events.frame = [](void*, wl_pointer*) {};
     events.axis_source = [](void*, wl_pointer*, std::uint32_t) {};

@@ -23,7 +23,7 @@ std::string socketPath(const std::string& name)
 
 bool answers(const std::string& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof address.sun_path)
         return false;
     address.sun_family = AF_UNIX;

@@ -154,8 +154,7 @@ void DirectPut::keep(QWidget& window, std::int64_t key, QSize size)
     keptKey_ = key;
 }
 
-void DirectPut::copyKept(QWidget& window, QRect source,
-                         QPoint target)
+void DirectPut::copyKept(QWidget& window, QRect source, QPoint target)
 {
     xcb_connection_t* connection = xcbConnection();
     if (!connection || !pixmap_ || source.isEmpty())

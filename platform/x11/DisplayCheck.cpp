@@ -16,8 +16,8 @@ namespace {
 bool isXWayland(xcb_connection_t* connection)
 {
     static constexpr char name[] = "XWAYLAND";
-    const XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
+    const XcbReply<xcb_query_extension_reply_t> reply(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
     return reply && reply->present;
 }
 
@@ -36,8 +36,8 @@ std::string displayProblem(std::string_view program, bool holdsScreen)
     if (!display || !*display) {
         if (inWaylandSession())
             return holdsScreen ? waylandRefusal(program)
-                               : std::string(program) + ": cannot open a display: DISPLAY is not set (" + std::string(program)
-                    + " runs on X: in a Wayland session through XWayland)";
+                               : std::string(program) + ": cannot open a display: DISPLAY is not set ("
+                    + std::string(program) + " runs on X: in a Wayland session through XWayland)";
         return std::string(program) + ": cannot open a display: DISPLAY is not set";
     }
     xcb_connection_t* probe = xcb_connect(display, nullptr);

@@ -24,8 +24,7 @@ bool canHide(xcb_connection_t* connection)
     if (!extension || !extension->present)
         return false;
     const XcbReply<xcb_xfixes_query_version_reply_t> reply(xcb_xfixes_query_version_reply(
-        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-        nullptr));
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     answer = reply && reply->major_version >= 4;
     return answer;
 }

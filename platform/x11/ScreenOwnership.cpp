@@ -200,8 +200,8 @@ ScreenOwnership::GrabStatus ScreenOwnership::grabOn(std::uint32_t window)
     GrabStatus status;
     // Owner events: our own windows get their input as usual, the rest of the
     // screen's goes to the holding window.
-    const auto keyboard = xcb_grab_keyboard(connection_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC);
+    const auto keyboard =
+        xcb_grab_keyboard(connection_, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     constexpr std::uint16_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
         | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
     const auto pointer = xcb_grab_pointer(connection_, 1, window, pointerEvents, XCB_GRAB_MODE_ASYNC,

@@ -104,5 +104,4 @@ bool XcbWindowWatch::nativeEventFilter(const QByteArray& eventType, void* messag
     return false;
 }
 
-
 } // namespace platform::x11

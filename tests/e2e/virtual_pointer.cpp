@@ -5,25 +5,26 @@
 // drops the first events of a new one: the steps start after a pause, with one between each.
 #include "wlr-virtual-pointer-client.h"
 
-#include <linux/input-event-codes.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
-static struct wl_seat *seat;
-static struct zwlr_virtual_pointer_manager_v1 *manager;
+static struct wl_seat* seat;
+static struct zwlr_virtual_pointer_manager_v1* manager;
 
-static void global(void *, struct wl_registry *registry, uint32_t name, const char *interface, uint32_t)
+static void global(void*, struct wl_registry* registry, uint32_t name, const char* interface, uint32_t)
 {
     if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
         seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        manager = static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+        manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
 }
 
-static void global_remove(void *, struct wl_registry *, uint32_t) {}
+static void global_remove(void*, struct wl_registry*, uint32_t) {}
 
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
@@ -40,7 +41,7 @@ static void pause_ms(long ms)
     nanosleep(&ts, NULL);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: %s WIDTH HEIGHT STEP...\n", argv[0]);
@@ -48,23 +49,23 @@ int main(int argc, char **argv)
     }
     const uint32_t width = (uint32_t)atoi(argv[1]);
     const uint32_t height = (uint32_t)atoi(argv[2]);
-    struct wl_display *display = wl_display_connect(NULL);
+    struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "no Wayland display\n");
         return 1;
     }
-    struct wl_registry *registry = wl_display_get_registry(display);
+    struct wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
     if (!manager) {
         fprintf(stderr, "the compositor offers no virtual pointer\n");
         return 1;
     }
-    struct zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+    struct zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     wl_display_roundtrip(display);
     pause_ms(600);
     for (int i = 3; i < argc; ++i) {
-        const char *step = argv[i];
+        const char* step = argv[i];
         int x, y;
         if (strcmp(step, "click") == 0) {
             zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);

@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> parts = fields(std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<Write> writes;
     for (std::size_t i = 1; i + 2 < parts.size() + 2 && writes.size() < 6; i += 3) {
-        writes.push_back({parts[i], i + 1 < parts.size() ? parts[i + 1] : "k", i + 2 < parts.size() ? parts[i + 2] : ""});
+        writes.push_back(
+            {parts[i], i + 1 < parts.size() ? parts[i + 1] : "k", i + 2 < parts.size() ? parts[i + 2] : ""});
     }
 
     platform::ProfileText text(parts[0]);

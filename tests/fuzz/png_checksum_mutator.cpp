@@ -29,8 +29,7 @@ void fixChecksums(std::uint8_t* data, std::size_t size, std::size_t at)
 
 } // namespace
 
-extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
-                                               unsigned int)
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned int)
 {
     size = LLVMFuzzerMutate(data, size, maxSize);
     const std::size_t signature = pngbytes::Signature.size();

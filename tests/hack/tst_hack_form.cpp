@@ -112,10 +112,10 @@ void HackFormTest::optionsOverrideTheFile_data()
     QTest::newRow("an empty file: the built-in picture") << QStringList{"-file="} << 50 << 2.0f << false << flower;
     QTest::newRow("a missing file: the built-in picture")
         << QStringList{"-file", "/nonexistent/picture.bmp"} << 50 << 2.0f << false << flower;
-    QTest::newRow("a speed of 12.5 rounds to even") << QStringList{"-speed", "12.5"} << 12 << 2.0f << false
-                                                    << QSize(40, 30);
-    QTest::newRow("speed 0 keeps the picture still, as in the file") << QStringList{"-speed", "0"} << 0 << 2.0f
-                                                                     << false << QSize(40, 30);
+    QTest::newRow("a speed of 12.5 rounds to even")
+        << QStringList{"-speed", "12.5"} << 12 << 2.0f << false << QSize(40, 30);
+    QTest::newRow("speed 0 keeps the picture still, as in the file")
+        << QStringList{"-speed", "0"} << 0 << 2.0f << false << QSize(40, 30);
 }
 
 void HackFormTest::optionsOverrideTheFile()
@@ -144,7 +144,7 @@ void HackFormTest::sceneIsTheFullScreens()
     QCOMPARE(run.form1().width(), 9600.0f);
     QCOMPARE(run.form1().height(), 7200.0f);
     QCOMPARE(run.globals.HomeLeft, 2362); // 2362.5, halves to even
-    QCOMPARE(run.globals.HomeTop, 1268);  // 1267.5
+    QCOMPARE(run.globals.HomeTop, 1268); // 1267.5
     QCOMPARE(run.globals.HomeWidth, 4875);
     QCOMPARE(run.globals.HomeHeight, 4665);
 }
@@ -173,8 +173,9 @@ void HackFormTest::miniatureFitsAndFollowsTheHost()
     run.resizeHost(host.width(), host.height());
     QCOMPARE(widgetOf(run.form1())->geometry(), QRect(QPoint(0, 0), host));
     const vortisk::Form1& form1 = run.form1();
-    QCOMPARE(run.picture(), scaled(form1.Image1.left(), form1.Image1.top(), form1.Image1.width(),
-                                   form1.Image1.height(), scale, offsetX, offsetY));
+    QCOMPARE(run.picture(),
+             scaled(form1.Image1.left(), form1.Image1.top(), form1.Image1.width(), form1.Image1.height(), scale,
+                    offsetX, offsetY));
     // Centred in the window, whatever its shape.
     const QPoint middle = run.picture().center();
     QVERIFY2(qAbs(middle.x() - host.width() / 2) <= 1 && qAbs(middle.y() - host.height() / 2) <= 1,

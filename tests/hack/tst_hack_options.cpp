@@ -276,7 +276,8 @@ void HackOptionsTest::hostsOfferTheTable()
             for (const char* bound : {"low", "high", "default"}) {
                 if (attributes.hasAttribute(QLatin1String(bound))) {
                     slider = true;
-                    lines.push_back(QString(line).replace(QLatin1Char('%'), attributes.value(QLatin1String(bound)).toString()));
+                    lines.push_back(
+                        QString(line).replace(QLatin1Char('%'), attributes.value(QLatin1String(bound)).toString()));
                 }
             }
             if (!slider)

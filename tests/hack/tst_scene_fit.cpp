@@ -26,8 +26,7 @@ void SceneFitTest::fit_data()
         << QSize(300, 400) << QSize(1024, 768) << 300.0 / 1024 << 0 << 88;
     QTest::newRow("a preview, wide") << QSize(400, 120) << QSize(1024, 768) << 120.0 / 768 << 120 << 0;
     QTest::newRow("an odd margin rounds half up") << QSize(101, 50) << QSize(200, 100) << 0.5 << 1 << 0;
-    QTest::newRow("a root over two screens side by side")
-        << QSize(3840, 1080) << QSize(1920, 1080) << 1.0 << 960 << 0;
+    QTest::newRow("a root over two screens side by side") << QSize(3840, 1080) << QSize(1920, 1080) << 1.0 << 960 << 0;
     QTest::newRow("larger in both grows the scene") << QSize(2048, 1536) << QSize(1024, 768) << 2.0 << 0 << 0;
     QTest::newRow("no screen known") << QSize(320, 200) << QSize(0, 0) << 1.0 << 0 << 0;
     QTest::newRow("a window of no size") << QSize(0, 0) << QSize(1024, 768) << 1.0 << 0 << 0;
@@ -41,7 +40,8 @@ void SceneFitTest::fit()
     QFETCH(int, offsetX);
     QFETCH(int, offsetY);
 
-    const platform::Window::View fit = vortisk::FitScene(window.width(), window.height(), screen.width(), screen.height());
+    const platform::Window::View fit =
+        vortisk::FitScene(window.width(), window.height(), screen.width(), screen.height());
     QCOMPARE(fit.scale, scale);
     QCOMPARE(fit.offsetX, offsetX);
     QCOMPARE(fit.offsetY, offsetY);

@@ -47,8 +47,8 @@ inline QByteArray fileHeader(qint64 headerAndPaletteSize, qint64 dataSize)
 }
 
 // A bitmap with the 40-byte header; a negative height stores the top row first.
-inline QByteArray windowsBitmap(int width, int height, int bits, Compression compression,
-                                const QList<QRgb>& colours, const QByteArray& data)
+inline QByteArray windowsBitmap(int width, int height, int bits, Compression compression, const QList<QRgb>& colours,
+                                const QByteArray& data)
 {
     QByteArray header;
     put32(header, 40);

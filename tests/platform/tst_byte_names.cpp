@@ -11,15 +11,15 @@
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
 #include "support/RowNamed.h"
-#include "support/ToolkitAccess.h"
 #include "support/TestClock.h"
+#include "support/ToolkitAccess.h"
 #include "support/Workspace.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QListView>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <memory>

@@ -10,13 +10,13 @@
 #include "platform/Label.h"
 #include "platform/MessageBox.h"
 #include "platform/Program.h"
+#include "platform/TextBox.h"
+#include "platform/Volume.h"
+#include "platform/Window.h"
 #include "support/RowNamed.h"
 #include "support/TestClock.h"
 #include "support/ToolkitAccess.h"
 #include "support/Workspace.h"
-#include "platform/TextBox.h"
-#include "platform/Volume.h"
-#include "platform/Window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,10 +27,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QTest>
 
 #include <algorithm>
 #include <climits>
@@ -357,8 +357,9 @@ void DialogControlsTest::fileListClickAndDoubleClick()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third);
-    QCOMPARE(log, (std::vector<std::string>{"FileClick b.bmp", "FileDblClick", "FileClick A.BMP", "FileClick x.txt",
-                                            "FileClick x.txt", "FileClick x.txt", "FileDblClick"}));
+    QCOMPARE(log,
+             (std::vector<std::string>{"FileClick b.bmp", "FileDblClick", "FileClick A.BMP", "FileClick x.txt",
+                                       "FileClick x.txt", "FileClick x.txt", "FileDblClick"}));
     QCOMPARE(files.listIndex(), 2);
     QCOMPARE(view->currentIndex().row(), 2);
     // Hidden and shown again, it keeps its entry.
@@ -566,8 +567,9 @@ void DialogControlsTest::workingFolderDeeperThanThePathLimit()
     tree->setCurrentIndex(inner);
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(workspace_->messages.size(), std::size_t(1));
-    QVERIFY2(QString::fromStdString(workspace_->messages[0].first).endsWith(": its path is longer than the system allows."),
-             workspace_->messages[0].first.c_str());
+    QVERIFY2(
+        QString::fromStdString(workspace_->messages[0].first).endsWith(": its path is longer than the system allows."),
+        workspace_->messages[0].first.c_str());
     QCOMPARE(run.window.Folders.path(), std::string(deep.get()));
 }
 
@@ -575,7 +577,8 @@ void DialogControlsTest::messageBoxGoesToTheHandler()
 {
     platform::MsgBox("Extent is Too much");
     QCOMPARE(workspace_->messages.size(), std::size_t(1));
-    QCOMPARE(workspace_->messages[0], std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
+    QCOMPARE(workspace_->messages[0],
+             std::make_pair(std::string("Extent is Too much"), std::string("SCRNSAVE :vortisk")));
 }
 
 void DialogControlsTest::messageBoxFitsItsTitleAndGivesTheFocusBack()

@@ -1,9 +1,9 @@
 // Drives, their current folders, the folder listing and the file-name patterns.
 
 #include "platform/CurrentDrive.h"
+#include "platform/Volume.h"
 #include "platform/files/FilePattern.h"
 #include "platform/files/FolderListing.h"
-#include "platform/Volume.h"
 #include "support/Workspace.h"
 
 #include <QDir>
@@ -166,8 +166,8 @@ void DrivesTest::driveThatCannotBeEnteredStaysAway()
 
 void DrivesTest::listingLeavesOutHiddenAndSortsWithoutCase()
 {
-    for (const char* name : {"b.bmp", "A.BMP", "c.Bmp", ".hidden.bmp", "a.txt", "sub.bmp/x", ".cache/y", "Beta/z",
-                             "alpha/z"})
+    for (const char* name :
+         {"b.bmp", "A.BMP", "c.Bmp", ".hidden.bmp", "a.txt", "sub.bmp/x", ".cache/y", "Beta/z", "alpha/z"})
         workspace_->makeFile(QStringLiteral("list/") + QString::fromLatin1(name));
     const std::string folder = at("list").toStdString();
     QCOMPARE(platform::fileNames(folder, platform::FilePattern("*.bmp")),

@@ -1,9 +1,9 @@
 #include "platform/PictureControl.h"
 #include "platform/Program.h"
-#include "support/TestClock.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "support/TestClock.h"
 #include "support/ToolkitAccess.h"
 
 #include <QTest>

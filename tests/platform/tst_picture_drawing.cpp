@@ -1,11 +1,11 @@
 #include "platform/PictureControl.h"
+#include "platform/Program.h"
+#include "platform/Window.h"
 #include "platform/qt/PictureData.h"
 #include "platform/qt/PictureWidget.h"
-#include "platform/Program.h"
 #include "platform/qt/ScaledPictureCache.h"
 #include "platform/qt/SmoothScaler.h"
 #include "support/TestClock.h"
-#include "platform/Window.h"
 #include "support/ToolkitAccess.h"
 
 #include <QPainter>
@@ -25,8 +25,8 @@ QImage pattern(int width, int height)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool square = ((x / 3) + (y / 3)) % 2 == 0;
-            image.setPixel(x, y, qRgb(x * 255 / std::max(1, width - 1), y * 255 / std::max(1, height - 1),
-                                      square ? 230 : 20));
+            image.setPixel(
+                x, y, qRgb(x * 255 / std::max(1, width - 1), y * 255 / std::max(1, height - 1), square ? 230 : 20));
         }
     }
     return image;
@@ -74,7 +74,7 @@ QImage scaledPart(const QImage& source, QSize size, QRect part, const SmoothScal
 struct Stage {
     explicit Stage(QImage image)
         : picture(platform::testing::Access::picture(
-              std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)})))
+            std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)})))
     {
         window.setBorderStyle(platform::Window::BorderStyle::None);
         window.setBackColor(platform::rgb(0, 0, 255));
@@ -203,8 +203,7 @@ void PictureDrawingTest::strongReductionAverages()
     const QImage source = pattern(300, 200);
     const QSize size(60, 40);
     QVERIFY(SmoothScaler::needsAveraging(source, size));
-    QCOMPARE(SmoothScaler::scaled(source, size),
-             source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QCOMPARE(SmoothScaler::scaled(source, size), source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void PictureDrawingTest::cacheKeepsWithinItsBudget()
@@ -344,7 +343,7 @@ void PictureDrawingTest::writtenPixelsAreThePaintedOnes_data()
 {
     QTest::addColumn<bool>("stretch");
     QTest::addColumn<QRect>("control"); // pixels
-    QTest::addColumn<QRect>("part");    // of the widget
+    QTest::addColumn<QRect>("part"); // of the widget
     QTest::newRow("enlarged, whole") << true << QRect(20, 10, 150, 120) << QRect(0, 0, 150, 120);
     QTest::newRow("enlarged, a strip") << true << QRect(20, 10, 150, 120) << QRect(7, 33, 101, 9);
     QTest::newRow("reduced") << true << QRect(20, 10, 50, 40) << QRect(0, 0, 50, 40);

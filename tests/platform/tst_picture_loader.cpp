@@ -2,9 +2,9 @@
 #include "PngBytes.h"
 
 #include "platform/Picture.h"
+#include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PictureData.h"
 #include "platform/qt/PictureLoadThread.h"
-#include "platform/qt/JpegDisplayMarkers.h"
 #include "platform/qt/PictureReading.h"
 #include "platform/qt/PngDisplayChunks.h"
 #include "support/ToolkitAccess.h"
@@ -100,7 +100,7 @@ QByteArray pngWith(const QByteArray& before, const QByteArray& after = {})
 {
     using namespace pngbytes;
     return Signature + header(2, 2, 2) + before
-           + imageData({QByteArray("\xff\0\0\0\xff\0", 6), QByteArray("\0\0\xff\0\0\0", 6)}) + after + end();
+        + imageData({QByteArray("\xff\0\0\0\xff\0", 6), QByteArray("\0\0\xff\0\0\0", 6)}) + after + end();
 }
 
 // An icon file whose one picture is a whole PNG file.
@@ -226,10 +226,10 @@ void PictureLoaderTest::load_data()
     const QByteArray runs = runRows(1, 2, 3) + bytes({0, 1});
     QTest::newRow("RLE8") << windowsBitmap(5, 3, 8, Rle8, Colours, runs) << true << QSize(5, 3)
                           << Probes{{0, 2, Red}, {4, 1, Green}, {2, 0, Blue}};
-    QTest::newRow("RLE8 without end mark") << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3)) << true
-                                           << QSize(5, 3) << Probes{{0, 0, Blue}};
-    QTest::newRow("RLE8 ending inside a run") << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3).left(9))
-                                              << false << QSize() << Probes{};
+    QTest::newRow("RLE8 without end mark")
+        << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3)) << true << QSize(5, 3) << Probes{{0, 0, Blue}};
+    QTest::newRow("RLE8 ending inside a run")
+        << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3).left(9)) << false << QSize() << Probes{};
     QTest::newRow("RLE8 ending before its last row")
         << windowsBitmap(5, 3, 8, Rle8, Colours, runRows(1, 2, 3).left(8)) << false << QSize() << Probes{};
     const QByteArray literal = bytes({0, 5, 1, 2, 3, 1, 2, 0, 0, 0}) + bytes({0, 1});
@@ -241,12 +241,12 @@ void PictureLoaderTest::load_data()
     QTest::newRow("RLE8 early end of bitmap")
         << windowsBitmap(64, 48, 8, Rle8, fullPalette(), bytes({64, 1, 0, 1})) << true << QSize(64, 48)
         << Probes{{0, 47, Red}, {63, 47, Red}, {0, 46, Black}, {63, 0, Black}, {0, 0, Black}, {31, 20, Black}};
-    QTest::newRow("RLE8 short line")
-        << windowsBitmap(5, 2, 8, Rle8, fullPalette(), bytes({2, 3, 0, 0, 5, 1, 0, 1})) << true << QSize(5, 2)
-        << Probes{{1, 1, Blue}, {2, 1, Black}, {4, 1, Black}, {4, 0, Red}};
-    QTest::newRow("RLE8 move")
-        << windowsBitmap(5, 3, 8, Rle8, fullPalette(), bytes({0, 2, 2, 1, 3, 1, 0, 1})) << true << QSize(5, 3)
-        << Probes{{0, 2, Black}, {4, 2, Black}, {1, 1, Black}, {2, 1, Red}, {4, 1, Red}, {0, 0, Black}};
+    QTest::newRow("RLE8 short line") << windowsBitmap(5, 2, 8, Rle8, fullPalette(), bytes({2, 3, 0, 0, 5, 1, 0, 1}))
+                                     << true << QSize(5, 2)
+                                     << Probes{{1, 1, Blue}, {2, 1, Black}, {4, 1, Black}, {4, 0, Red}};
+    QTest::newRow("RLE8 move") << windowsBitmap(5, 3, 8, Rle8, fullPalette(), bytes({0, 2, 2, 1, 3, 1, 0, 1})) << true
+                               << QSize(5, 3) << Probes{{0, 2, Black}, {4, 2, Black}, {1, 1, Black},
+                                                        {2, 1, Red},   {4, 1, Red},   {0, 0, Black}};
     QTest::newRow("RLE4 early end of bitmap")
         << windowsBitmap(5, 2, 4, Rle4, fullPalette().mid(0, 16), bytes({5, 0x12, 0, 1})) << true << QSize(5, 2)
         << Probes{{0, 1, Red}, {1, 1, Green}, {4, 1, Red}, {0, 0, Black}};
@@ -262,12 +262,15 @@ void PictureLoaderTest::load_data()
         << Probes{{0, 0, Black}, {1, 1, Black}, {2, 1, Red}, {4, 1, Red}, {0, 2, Black}};
     // The reader starts the pixels after the palette when the stated offset points before it.
     const QByteArray early = withDataOffset(windowsBitmap(4, 4, 8, Plain, Colours, plainRows(4, 4, 2)), 20);
-    QTest::newRow("8-bit data offset inside the header") << early << true << QSize(4, 4) << Probes{{0, 0, Green}, {3, 3, Green}};
+    QTest::newRow("8-bit data offset inside the header")
+        << early << true << QSize(4, 4) << Probes{{0, 0, Green}, {3, 3, Green}};
     QTest::newRow("8-bit data offset inside the header, short") << cut(early, 4) << false << QSize() << Probes{};
     const QByteArray earlyPalette = withDataOffset(windowsBitmap(4, 4, 8, Plain, Colours, plainRows(4, 4, 3)), 60);
-    QTest::newRow("8-bit data offset inside the palette, short") << cut(earlyPalette, 1) << false << QSize() << Probes{};
+    QTest::newRow("8-bit data offset inside the palette, short")
+        << cut(earlyPalette, 1) << false << QSize() << Probes{};
     const QByteArray earlyTrueColour = withDataOffset(windowsBitmap(4, 4, 24, Plain, {}, QByteArray(48, '\x10')), 30);
-    QTest::newRow("24-bit data offset inside the header, short") << cut(earlyTrueColour, 8) << false << QSize() << Probes{};
+    QTest::newRow("24-bit data offset inside the header, short")
+        << cut(earlyTrueColour, 8) << false << QSize() << Probes{};
     QTest::newRow("data offset beyond the range of the field's sign")
         << withDataOffset(plain, 0xFFFFFFF0) << true << QSize(5, 3) << Probes{{2, 1, Green}};
     QTest::newRow("header of 0x7FFFFFFF square, 32 bits")
@@ -285,9 +288,8 @@ void PictureLoaderTest::load_data()
     QTest::newRow("too large to keep in 32 bits")
         << windowsBitmap(6000, 6000, 8, Rle8, Colours, bytes({0, 1})) << false << QSize() << Probes{};
     // 5792 * 5792 * 4 bytes is the largest square within 128 MiB.
-    QTest::newRow("largest square kept")
-        << windowsBitmap(5792, 5792, 8, Rle8, fullPalette(), bytes({0, 1})) << true << QSize(5792, 5792)
-        << Probes{{5791, 5791, Black}};
+    QTest::newRow("largest square kept") << windowsBitmap(5792, 5792, 8, Rle8, fullPalette(), bytes({0, 1})) << true
+                                         << QSize(5792, 5792) << Probes{{5791, 5791, Black}};
     QTest::newRow("a pixel wider and higher than what is kept")
         << windowsBitmap(5793, 5793, 8, Rle8, fullPalette(), bytes({0, 1})) << false << QSize() << Probes{};
 
@@ -295,8 +297,8 @@ void PictureLoaderTest::load_data()
     clear.fill(qRgba(0, 0, 0, 0));
     clear.setPixel(1, 1, qRgba(255, 0, 0, 255));
     const QByteArray png = saved(clear, "PNG");
-    QTest::newRow("PNG with transparency") << png << true << QSize(8, 6)
-                                           << Probes{{1, 1, Red}, {0, 0, qRgba(0, 0, 0, 0)}};
+    QTest::newRow("PNG with transparency")
+        << png << true << QSize(8, 6) << Probes{{1, 1, Red}, {0, 0, qRgba(0, 0, 0, 0)}};
     QTest::newRow("PNG cut") << cut(png, 10) << false << QSize() << Probes{};
     QTest::newRow("PNG with a critical chunk unknown to the decoder")
         << pngWith(pngbytes::chunk("QUUX", "1")) << false << QSize() << Probes{};
@@ -417,7 +419,7 @@ void PictureLoaderTest::pngMetadataNeverReachesTheDecoder_data()
     QTest::newRow("zTXt in a PNG inside an icon") << iconHolding(pngWith(texts)) << plain;
     // The palette and its transparency pass, whatever lies between them.
     const QByteArray palette = header(2, 1, 3) + chunk("PLTE", QByteArray("\xff\0\0\0\xff\0", 6)) + texts
-                               + chunk("tRNS", QByteArray("\xff\0", 2)) + imageData({QByteArray("\0\1", 2)});
+        + chunk("tRNS", QByteArray("\xff\0", 2)) + imageData({QByteArray("\0\1", 2)});
     QTest::newRow("zTXt between palette and transparency")
         << Signature + palette + end() << Probes{{0, 0, Red}, {1, 0, qRgba(0, 0, 0, 0)}};
 }
@@ -447,15 +449,15 @@ void PictureLoaderTest::pngStreamKeepsOnlyWhatThePictureNeeds_data()
     const QByteArray head = Signature + header(2, 1, 3);
     const QByteArray palette = chunk("PLTE", QByteArray("\xff\0\0\0\xff\0", 6));
     const QByteArray shown = chunk("tRNS", QByteArray("\xff\0", 2)) + chunk("gAMA", bigEndian32(45455))
-                             + chunk("cHRM", QByteArray(32, '\1')) + chunk("sRGB", QByteArray(1, '\0'));
+        + chunk("cHRM", QByteArray(32, '\1')) + chunk("sRGB", QByteArray(1, '\0'));
     const QByteArray pixels = imageData({QByteArray("\0\1", 2)});
     const QByteArray left = compressedText("zTXt", 100) + compressedText("iTXt", 100) + chunk("tEXt", "a\0b")
-                            + chunk("iCCP", "p\0\0") + chunk("eXIf", "MM") + chunk("tIME", QByteArray(7, '\0'))
-                            + chunk("pHYs", QByteArray(9, '\0')) + chunk("sPLT", "s\0") + chunk("zzzz", {});
+        + chunk("iCCP", "p\0\0") + chunk("eXIf", "MM") + chunk("tIME", QByteArray(7, '\0'))
+        + chunk("pHYs", QByteArray(9, '\0')) + chunk("sPLT", "s\0") + chunk("zzzz", {});
     QTest::newRow("metadata left out") << head + left + palette + left + shown + left + pixels + left + end() + left
                                        << head + palette + shown + pixels + end();
-    QTest::newRow("critical chunks pass, known or not")
-        << head + chunk("QUUX", "1") + left + palette + pixels + end() << head + chunk("QUUX", "1") + palette + pixels + end();
+    QTest::newRow("critical chunks pass, known or not") << head + chunk("QUUX", "1") + left + palette + pixels + end()
+                                                        << head + chunk("QUUX", "1") + palette + pixels + end();
     QTest::newRow("a cut chunk header passes as it is")
         << head + left + QByteArray("\0\0\0", 3) << head + QByteArray("\0\0\0", 3);
     const QByteArray overlong = QByteArray("\x80\0\0\0zTXt", 8) + QByteArray(20, 'x');
@@ -490,8 +492,8 @@ void PictureLoaderTest::jpegMetadataNeverReachesTheDecoder_data()
     // The decoder keeps every comment and profile segment it meets, 64 KB each.
     QTest::newRow("comments") << jpegWith(segment(0xFE, QByteArray(65000, 'c')).repeated(20)) << QSize(8, 4);
     const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
-    QTest::newRow("colour profile")
-        << jpegWith(segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile)) << QSize(8, 4);
+    QTest::newRow("colour profile") << jpegWith(segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile))
+                                    << QSize(8, 4);
     QTest::newRow("comments between EXIF segments, the first one turning the picture")
         << jpegWith(segment(0xFE, "words") + segment(0xE1, exifTurned()) + segment(0xFE, "more")
                     + segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray(60000, 'x')))
@@ -517,7 +519,7 @@ void PictureLoaderTest::jpegStreamKeepsOnlyWhatThePictureNeeds()
 {
     const QByteArray start("\xFF\xD8", 2);
     const QByteArray kept = segment(0xE0, "JFIF") + segment(0xEE, "Adobe") + segment(0xE1, exifTurned())
-                            + segment(0xDB, "tables") + segment(0xC2, "frame");
+        + segment(0xDB, "tables") + segment(0xC2, "frame");
     const QByteArray left = segment(0xFE, "comment") + segment(0xE2, "ICC_PROFILE") + segment(0xED, "Photoshop");
     const QByteArray secondExif = segment(0xE1, exifTurned());
     // Coded data holds stuffed zeros, restarts and fill bytes, and a comment may follow it.

@@ -97,7 +97,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit saved_ {};
+    rlimit saved_{};
     struct sigaction savedAction_ {};
 };
 
@@ -213,7 +213,8 @@ void TestProfile::prepare(const QString& kind, const QByteArray& content)
 
 void TestProfile::checkOnlyIniLeft()
 {
-    const QStringList entries = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(entries, QStringList{QLatin1String(FileName)});
 }
 
@@ -232,49 +233,92 @@ void TestProfile::read_data()
     const QByteArray binary = fixture("binary.ini");
     const QByteArray dflt = "default";
 
-    QTest::newRow("missing file gives the default") << "none" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("folder in the file's place gives the default") << "folder" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("pipe in the file's place gives the default at once") << "pipe" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("link to an endless device gives the default") << "endless device" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("file over 16 MiB gives the default") << "over 16 MiB" << QByteArray("[A]\nk=1\n") << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("file of 16 MiB is read") << "file" << QByteArray("[A]\nk=1\n" + QByteArray(16 * 1024 * 1024 - 8, ';')) << QByteArray("A") << QByteArray("k") << QByteArray("1");
-    QTest::newRow("double quotes around the value dropped") << "file" << QByteArray("[A]\nk = \"  x \" \n") << QByteArray("A") << QByteArray("k") << QByteArray("  x ");
-    QTest::newRow("single quotes around the value dropped") << "file" << QByteArray("[A]\nk='y'\n") << QByteArray("A") << QByteArray("k") << QByteArray("y");
-    QTest::newRow("only one pair of quotes dropped") << "file" << QByteArray("[A]\nk=\"\"z\"\"\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z\"");
-    QTest::newRow("quotes that do not match kept") << "file" << QByteArray("[A]\nk=\"z'\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z'");
-    QTest::newRow("a lone quote kept") << "file" << QByteArray("[A]\nk=\"\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"");
-    QTest::newRow("empty quotes give an empty value") << "file" << QByteArray("[A]\nk=''\n") << QByteArray("A") << QByteArray("k") << QByteArray("");
-    QTest::newRow("empty file gives the default") << "file" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("upper-case key found as speed") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("speed") << QByteArray("50");
-    QTest::newRow("upper-case key found as Speed in Screensaver.vortisk") << "file" << handwritten << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray("50");
-    QTest::newRow("missing section") << "file" << handwritten << QByteArray("screensaver") << QByteArray("speed") << dflt;
-    QTest::newRow("missing key") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("Extent") << dflt;
-    QTest::newRow("other sections are skipped") << "file" << duplicates << QByteArray("other") << QByteArray("K") << QByteArray("other");
-    QTest::newRow("first of duplicate keys wins") << "file" << duplicates << QByteArray("A") << QByteArray("k") << QByteArray("1");
-    QTest::newRow("only the first of duplicate sections counts") << "file" << duplicates << QByteArray("a") << QByteArray("only") << dflt;
-    QTest::newRow("blanks around names and value") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("key one") << QByteArray("value with  inner  blanks");
-    QTest::newRow("blanks around the asked names") << "file" << blanks << QByteArray("  spaced SECTION\t") << QByteArray(" KEY ONE ") << QByteArray("value with  inner  blanks");
-    QTest::newRow("empty value is not the default") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("empty") << QByteArray("");
-    QTest::newRow("line without equals sign is no key") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("no value here") << dflt;
-    QTest::newRow("equals sign inside the value") << "file" << blanks << QByteArray("Spaced Section") << QByteArray("before") << QByteArray("a=b");
-    QTest::newRow("key before any section belongs to none") << "file" << fixture("outside.ini") << QByteArray("A") << QByteArray("k") << dflt;
-    QTest::newRow("CRLF is not part of the value") << "file" << crlf << QByteArray("A") << QByteArray("x") << QByteArray("1");
-    QTest::newRow("last line without line end") << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("old");
-    QTest::newRow("byte order mark before the first section") << "file" << fixture("bom.ini") << QByteArray("a") << QByteArray("K") << QByteArray("1");
-    QTest::newRow("binary garbage around the key") << "file" << binary << QByteArray("A") << QByteArray("k") << QByteArray("old");
-    QTest::newRow("NUL byte inside the value") << "file" << binary << QByteArray("A") << QByteArray("nul") << QByteArray("a\0b", 3);
-    QTest::newRow("value after binary garbage without final line end") << "file" << binary << QByteArray("b") << QByteArray("z") << QByteArray("\xff\xfe");
+    QTest::newRow("missing file gives the default")
+        << "none" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("folder in the file's place gives the default")
+        << "folder" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("pipe in the file's place gives the default at once")
+        << "pipe" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("link to an endless device gives the default")
+        << "endless device" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("file over 16 MiB gives the default")
+        << "over 16 MiB" << QByteArray("[A]\nk=1\n") << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("file of 16 MiB is read")
+        << "file" << QByteArray("[A]\nk=1\n" + QByteArray(16 * 1024 * 1024 - 8, ';')) << QByteArray("A")
+        << QByteArray("k") << QByteArray("1");
+    QTest::newRow("double quotes around the value dropped")
+        << "file" << QByteArray("[A]\nk = \"  x \" \n") << QByteArray("A") << QByteArray("k") << QByteArray("  x ");
+    QTest::newRow("single quotes around the value dropped")
+        << "file" << QByteArray("[A]\nk='y'\n") << QByteArray("A") << QByteArray("k") << QByteArray("y");
+    QTest::newRow("only one pair of quotes dropped")
+        << "file" << QByteArray("[A]\nk=\"\"z\"\"\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z\"");
+    QTest::newRow("quotes that do not match kept")
+        << "file" << QByteArray("[A]\nk=\"z'\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"z'");
+    QTest::newRow("a lone quote kept") << "file" << QByteArray("[A]\nk=\"\n") << QByteArray("A") << QByteArray("k")
+                                       << QByteArray("\"");
+    QTest::newRow("empty quotes give an empty value")
+        << "file" << QByteArray("[A]\nk=''\n") << QByteArray("A") << QByteArray("k") << QByteArray("");
+    QTest::newRow("empty file gives the default")
+        << "file" << QByteArray() << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("upper-case key found as speed")
+        << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("speed") << QByteArray("50");
+    QTest::newRow("upper-case key found as Speed in Screensaver.vortisk")
+        << "file" << handwritten << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray("50");
+    QTest::newRow("missing section") << "file" << handwritten << QByteArray("screensaver") << QByteArray("speed")
+                                     << dflt;
+    QTest::newRow("missing key") << "file" << handwritten << QByteArray("screensaver.vortisk") << QByteArray("Extent")
+                                 << dflt;
+    QTest::newRow("other sections are skipped")
+        << "file" << duplicates << QByteArray("other") << QByteArray("K") << QByteArray("other");
+    QTest::newRow("first of duplicate keys wins")
+        << "file" << duplicates << QByteArray("A") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("only the first of duplicate sections counts")
+        << "file" << duplicates << QByteArray("a") << QByteArray("only") << dflt;
+    QTest::newRow("blanks around names and value") << "file" << blanks << QByteArray("Spaced Section")
+                                                   << QByteArray("key one") << QByteArray("value with  inner  blanks");
+    QTest::newRow("blanks around the asked names")
+        << "file" << blanks << QByteArray("  spaced SECTION\t") << QByteArray(" KEY ONE ")
+        << QByteArray("value with  inner  blanks");
+    QTest::newRow("empty value is not the default")
+        << "file" << blanks << QByteArray("Spaced Section") << QByteArray("empty") << QByteArray("");
+    QTest::newRow("line without equals sign is no key")
+        << "file" << blanks << QByteArray("Spaced Section") << QByteArray("no value here") << dflt;
+    QTest::newRow("equals sign inside the value")
+        << "file" << blanks << QByteArray("Spaced Section") << QByteArray("before") << QByteArray("a=b");
+    QTest::newRow("key before any section belongs to none")
+        << "file" << fixture("outside.ini") << QByteArray("A") << QByteArray("k") << dflt;
+    QTest::newRow("CRLF is not part of the value")
+        << "file" << crlf << QByteArray("A") << QByteArray("x") << QByteArray("1");
+    QTest::newRow("last line without line end")
+        << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("old");
+    QTest::newRow("byte order mark before the first section")
+        << "file" << fixture("bom.ini") << QByteArray("a") << QByteArray("K") << QByteArray("1");
+    QTest::newRow("binary garbage around the key")
+        << "file" << binary << QByteArray("A") << QByteArray("k") << QByteArray("old");
+    QTest::newRow("NUL byte inside the value")
+        << "file" << binary << QByteArray("A") << QByteArray("nul") << QByteArray("a\0b", 3);
+    QTest::newRow("value after binary garbage without final line end")
+        << "file" << binary << QByteArray("b") << QByteArray("z") << QByteArray("\xff\xfe");
 
     const QByteArray notepad = "; Notepad\r\n[A]\r\nk=j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc\r\n";
-    QTest::newRow("UTF-16 little-endian with byte order mark") << "file" << utf16(notepad, QStringConverter::Utf16LE) << QByteArray("a") << QByteArray("K") << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
-    QTest::newRow("UTF-16 big-endian with byte order mark") << "file" << utf16(notepad, QStringConverter::Utf16BE) << QByteArray("a") << QByteArray("K") << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
-    QTest::newRow("UTF-16 cut in the middle of a character still read") << "file" << QByteArray(utf16("[A]\nk=1\n", QStringConverter::Utf16LE) + "x") << QByteArray("A") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("UTF-16 little-endian with byte order mark")
+        << "file" << utf16(notepad, QStringConverter::Utf16LE) << QByteArray("a") << QByteArray("K")
+        << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
+    QTest::newRow("UTF-16 big-endian with byte order mark")
+        << "file" << utf16(notepad, QStringConverter::Utf16BE) << QByteArray("a") << QByteArray("K")
+        << QByteArray("j\xc3\xb6rg \xe2\x80\x94 \xf0\x9f\x8c\xbc");
+    QTest::newRow("UTF-16 cut in the middle of a character still read")
+        << "file" << QByteArray(utf16("[A]\nk=1\n", QStringConverter::Utf16LE) + "x") << QByteArray("A")
+        << QByteArray("k") << QByteArray("1");
 
     const QByteArray longPath = "/home/user/" + QByteArray("Pictures/").repeated(40) + "flower.bmp";
-    QTest::newRow("path longer than 255 characters read whole") << "file" << QByteArray("[S]\nfile=" + longPath + "\n") << QByteArray("s") << QByteArray("FILE") << longPath;
+    QTest::newRow("path longer than 255 characters read whole")
+        << "file" << QByteArray("[S]\nfile=" + longPath + "\n") << QByteArray("s") << QByteArray("FILE") << longPath;
     const QByteArray big = megabyteValue();
-    QTest::newRow("1 MB value read whole") << "file" << QByteArray("[S]\nbig=" + big + "\nk=1\n") << QByteArray("S") << QByteArray("big") << big;
-    QTest::newRow("key after a 1 MB line of garbage") << "file" << QByteArray(megabyteLine(1) + "\n[S]\nk=1\n") << QByteArray("S") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("1 MB value read whole")
+        << "file" << QByteArray("[S]\nbig=" + big + "\nk=1\n") << QByteArray("S") << QByteArray("big") << big;
+    QTest::newRow("key after a 1 MB line of garbage") << "file" << QByteArray(megabyteLine(1) + "\n[S]\nk=1\n")
+                                                      << QByteArray("S") << QByteArray("k") << QByteArray("1");
 }
 
 void TestProfile::read()
@@ -301,15 +345,18 @@ void TestProfile::write_data()
 
     const QByteArray crlf = fixture("crlf_no_final_line_end.ini");
 
-    QTest::newRow("new file") << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v") << QByteArray("[S]\nk=v\n");
-    QTest::newRow("empty file") << "file" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v") << QByteArray("[S]\nk=v\n");
-    QTest::newRow("value with leading blank kept") << "none" << QByteArray() << QByteArray("S") << QByteArray("Speed") << QByteArray(" 35") << QByteArray("[S]\nSpeed= 35\n");
+    QTest::newRow("new file") << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v")
+                              << QByteArray("[S]\nk=v\n");
+    QTest::newRow("empty file") << "file" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("v")
+                                << QByteArray("[S]\nk=v\n");
+    QTest::newRow("value with leading blank kept") << "none" << QByteArray() << QByteArray("S") << QByteArray("Speed")
+                                                   << QByteArray(" 35") << QByteArray("[S]\nSpeed= 35\n");
     QTest::newRow("only its own line replaced")
-        << "file" << QByteArray("[a]\nx=1\nk=old\ny=2\n[b]\nk=z\n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
-        << QByteArray("[a]\nx=1\nk=new\ny=2\n[b]\nk=z\n");
+        << "file" << QByteArray("[a]\nx=1\nk=old\ny=2\n[b]\nk=z\n") << QByteArray("a") << QByteArray("k")
+        << QByteArray("new") << QByteArray("[a]\nx=1\nk=new\ny=2\n[b]\nk=z\n");
     QTest::newRow("matched without case, written in the writer's spelling")
-        << "file" << fixture("handwritten.ini") << QByteArray("Screensaver.vortisk") << QByteArray("Speed") << QByteArray(" 35")
-        << QByteArray("; written by hand\n[screensaver.vortisk]\nSpeed= 35\n");
+        << "file" << fixture("handwritten.ini") << QByteArray("Screensaver.vortisk") << QByteArray("Speed")
+        << QByteArray(" 35") << QByteArray("; written by hand\n[screensaver.vortisk]\nSpeed= 35\n");
     QTest::newRow("first of duplicate sections and keys replaced")
         << "file" << QByteArray("[a]\nk=1\nk=2\n[A]\nk=3\n") << QByteArray("A") << QByteArray("K") << QByteArray("new")
         << QByteArray("[a]\nK=new\nk=2\n[A]\nk=3\n");
@@ -332,24 +379,27 @@ void TestProfile::write_data()
         << "file" << QByteArray("[a]\nx=1") << QByteArray("b") << QByteArray("k") << QByteArray("v")
         << QByteArray("[a]\nx=1\n[b]\nk=v\n");
     QTest::newRow("CRLF file: replaced last line keeps having no line end")
-        << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("new") << QByteArray("[A]\r\nx=1\r\nk=new");
-    QTest::newRow("CRLF file: key added with CRLF")
-        << "file" << crlf << QByteArray("A") << QByteArray("j") << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=old\r\nj=v\r\n");
+        << "file" << crlf << QByteArray("A") << QByteArray("k") << QByteArray("new")
+        << QByteArray("[A]\r\nx=1\r\nk=new");
+    QTest::newRow("CRLF file: key added with CRLF") << "file" << crlf << QByteArray("A") << QByteArray("j")
+                                                    << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=old\r\nj=v\r\n");
     QTest::newRow("CRLF file: section added with CRLF")
-        << "file" << crlf << QByteArray("B") << QByteArray("j") << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=old\r\n[B]\r\nj=v\r\n");
-    QTest::newRow("byte order mark kept")
-        << "file" << fixture("bom.ini") << QByteArray("A") << QByteArray("k") << QByteArray("2") << QByteArray("\xef\xbb\xbf[A]\nk=2\n");
-    QTest::newRow("UTF-8 path kept as bytes")
-        << "none" << QByteArray() << QByteArray("S") << QByteArray("File") << QByteArray("/home/j\xc3\xb6rg/Bilder/Blume.bmp")
-        << QByteArray("[S]\nFile=/home/j\xc3\xb6rg/Bilder/Blume.bmp\n");
-    QTest::newRow("equals sign inside the value")
-        << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("x=y") << QByteArray("[S]\nk=x=y\n");
-    QTest::newRow("NUL byte inside the value")
-        << "none" << QByteArray() << QByteArray("S") << QByteArray("k") << QByteArray("a\0b", 3) << QByteArray("[S]\nk=a\0b\n", 10);
+        << "file" << crlf << QByteArray("B") << QByteArray("j") << QByteArray("v")
+        << QByteArray("[A]\r\nx=1\r\nk=old\r\n[B]\r\nj=v\r\n");
+    QTest::newRow("byte order mark kept") << "file" << fixture("bom.ini") << QByteArray("A") << QByteArray("k")
+                                          << QByteArray("2") << QByteArray("\xef\xbb\xbf[A]\nk=2\n");
+    QTest::newRow("UTF-8 path kept as bytes") << "none" << QByteArray() << QByteArray("S") << QByteArray("File")
+                                              << QByteArray("/home/j\xc3\xb6rg/Bilder/Blume.bmp")
+                                              << QByteArray("[S]\nFile=/home/j\xc3\xb6rg/Bilder/Blume.bmp\n");
+    QTest::newRow("equals sign inside the value") << "none" << QByteArray() << QByteArray("S") << QByteArray("k")
+                                                  << QByteArray("x=y") << QByteArray("[S]\nk=x=y\n");
+    QTest::newRow("NUL byte inside the value") << "none" << QByteArray() << QByteArray("S") << QByteArray("k")
+                                               << QByteArray("a\0b", 3) << QByteArray("[S]\nk=a\0b\n", 10);
 
     const QByteArray windows = "[Other]\r\nname=\xc3\xa9t\xc3\xa9\r\n[A]\r\nk=old\r\nz=1";
     QTest::newRow("UTF-16 LE file: written back in UTF-16 LE, every other byte kept")
-        << "file" << utf16(windows, QStringConverter::Utf16LE) << QByteArray("A") << QByteArray("k") << QByteArray("n\xc3\xa9w")
+        << "file" << utf16(windows, QStringConverter::Utf16LE) << QByteArray("A") << QByteArray("k")
+        << QByteArray("n\xc3\xa9w")
         << utf16("[Other]\r\nname=\xc3\xa9t\xc3\xa9\r\n[A]\r\nk=n\xc3\xa9w\r\nz=1", QStringConverter::Utf16LE);
     QTest::newRow("UTF-16 BE file: new section added in UTF-16 BE")
         << "file" << utf16(windows, QStringConverter::Utf16BE) << QByteArray("B") << QByteArray("j") << QByteArray("v")
@@ -361,8 +411,8 @@ void TestProfile::write_data()
         << QByteArray(garbage + "\n[a]\nk=new\n");
     const QByteArray big = megabyteValue();
     QTest::newRow("1 MB value beside the key kept")
-        << "file" << QByteArray("[a]\nbig=" + big + "\nk=old\n") << QByteArray("a") << QByteArray("k") << QByteArray("new")
-        << QByteArray("[a]\nbig=" + big + "\nk=new\n");
+        << "file" << QByteArray("[a]\nbig=" + big + "\nk=old\n") << QByteArray("a") << QByteArray("k")
+        << QByteArray("new") << QByteArray("[a]\nbig=" + big + "\nk=new\n");
 }
 
 void TestProfile::write()
@@ -376,7 +426,8 @@ void TestProfile::write()
     prepare(kind, content);
 
     std::string error;
-    QVERIFY2(platform::WritePrivateProfileString(view(section), view(key), view(value), FileName, &error), error.c_str());
+    QVERIFY2(platform::WritePrivateProfileString(view(section), view(key), view(value), FileName, &error),
+             error.c_str());
     QCOMPARE(readAll(iniPath()), expected);
     QCOMPARE(bytesOf(platform::GetPrivateProfileString(view(section), view(key), "", FileName)), value.trimmed());
     checkOnlyIniLeft();
@@ -400,7 +451,8 @@ void TestProfile::refuse_data()
 
     QTest::newRow("value with line feed") << true << QByteArray("a") << QByteArray("k") << QByteArray("1\n[b]");
     QTest::newRow("value with carriage return") << true << QByteArray("a") << QByteArray("k") << QByteArray("1\r2");
-    QTest::newRow("value with line feed, no file yet") << false << QByteArray("a") << QByteArray("k") << QByteArray("1\nx=2");
+    QTest::newRow("value with line feed, no file yet")
+        << false << QByteArray("a") << QByteArray("k") << QByteArray("1\nx=2");
     QTest::newRow("key with equals sign") << true << QByteArray("a") << QByteArray("k=x") << QByteArray("1");
     QTest::newRow("key with bracket") << true << QByteArray("a") << QByteArray("[b]") << QByteArray("1");
     QTest::newRow("key with line feed") << true << QByteArray("a") << QByteArray("k\nj") << QByteArray("1");
@@ -441,10 +493,12 @@ void TestProfile::batch_data()
 
     const QByteArray old = "[x]\ny=1\n[S]\nk=old\n";
     QTest::newRow("applied in order into a new section")
-        << "none" << QByteArray() << QByteArray("S") << QByteArrayList{"File", "/p/a.bmp", "type", "Mov&ing", "Speed", " 35"} << true
+        << "none" << QByteArray() << QByteArray("S")
+        << QByteArrayList{"File", "/p/a.bmp", "type", "Mov&ing", "Speed", " 35"} << true
         << QByteArray("[S]\nFile=/p/a.bmp\ntype=Mov&ing\nSpeed= 35\n");
     QTest::newRow("same key twice: the later value on the same line")
-        << "file" << old << QByteArray("S") << QByteArrayList{"k", "1", "j", "2", "K", "3"} << true << QByteArray("[x]\ny=1\n[S]\nK=3\nj=2\n");
+        << "file" << old << QByteArray("S") << QByteArrayList{"k", "1", "j", "2", "K", "3"} << true
+        << QByteArray("[x]\ny=1\n[S]\nK=3\nj=2\n");
     QTest::newRow("binary garbage kept beside replaced and added keys")
         << "file" << fixture("binary.ini") << QByteArray("a") << QByteArrayList{"k", "new", "j", "v"} << true
         << fixture("binary_written.ini");
@@ -613,7 +667,8 @@ void TestProfile::utf16Refused_data()
     const QByteArray text = utf16("[S]\r\nk=old\r\n", QStringConverter::Utf16LE);
     QTest::newRow("value that is not UTF-8 text") << text << QByteArray("/tmp/\xff.bmp");
     QTest::newRow("odd number of bytes") << QByteArray(text + "x") << QByteArray("new");
-    QTest::newRow("half of a surrogate pair") << QByteArray(text + QByteArray("\x3c\xd8\r\0\n\0", 6)) << QByteArray("new");
+    QTest::newRow("half of a surrogate pair")
+        << QByteArray(text + QByteArray("\x3c\xd8\r\0\n\0", 6)) << QByteArray("new");
 }
 
 // What cannot be written back in the file's own encoding, whole, is not written at all.
@@ -636,20 +691,25 @@ void TestProfile::valueReadsBack_data()
     QTest::addColumn<QByteArray>("line"); // as the file holds it
     QTest::addColumn<QByteArray>("read");
 
-    QTest::newRow("trailing blank") << QByteArray("/tmp/flower.bmp ") << QByteArray("k=\"/tmp/flower.bmp \"") << QByteArray("/tmp/flower.bmp ");
-    QTest::newRow("leading blank") << QByteArray(" flower.bmp") << QByteArray("k=\" flower.bmp\"") << QByteArray(" flower.bmp");
+    QTest::newRow("trailing blank") << QByteArray("/tmp/flower.bmp ") << QByteArray("k=\"/tmp/flower.bmp \"")
+                                    << QByteArray("/tmp/flower.bmp ");
+    QTest::newRow("leading blank") << QByteArray(" flower.bmp") << QByteArray("k=\" flower.bmp\"")
+                                   << QByteArray(" flower.bmp");
     QTest::newRow("trailing tab") << QByteArray("/tmp/a\t") << QByteArray("k=\"/tmp/a\t\"") << QByteArray("/tmp/a\t");
     QTest::newRow("only blanks") << QByteArray("  ") << QByteArray("k=\"  \"") << QByteArray("  ");
     QTest::newRow("in double quotes") << QByteArray("\"q\"") << QByteArray("k=\"\"q\"\"") << QByteArray("\"q\"");
     QTest::newRow("in single quotes") << QByteArray("'q'") << QByteArray("k=\"'q'\"") << QByteArray("'q'");
-    QTest::newRow("quotes inside kept as they are") << QByteArray("a\"b'") << QByteArray("k=a\"b'") << QByteArray("a\"b'");
+    QTest::newRow("quotes inside kept as they are")
+        << QByteArray("a\"b'") << QByteArray("k=a\"b'") << QByteArray("a\"b'");
     QTest::newRow("a lone quote") << QByteArray("\"") << QByteArray("k=\"") << QByteArray("\"");
     QTest::newRow("plain") << QByteArray("Mov&ing") << QByteArray("k=Mov&ing") << QByteArray("Mov&ing");
     QTest::newRow("speed as designed") << QByteArray(" 20") << QByteArray("k= 20") << QByteArray("20");
     QTest::newRow("extent as designed") << QByteArray(" 2.5") << QByteArray("k= 2.5") << QByteArray("2.5");
-    QTest::newRow("extent with exponent as designed") << QByteArray(" 1.5E+08") << QByteArray("k= 1.5E+08") << QByteArray("1.5E+08");
+    QTest::newRow("extent with exponent as designed")
+        << QByteArray(" 1.5E+08") << QByteArray("k= 1.5E+08") << QByteArray("1.5E+08");
     QTest::newRow("negative speed as designed") << QByteArray("-5") << QByteArray("k=-5") << QByteArray("-5");
-    QTest::newRow("blank before something else than a number") << QByteArray(" 20x") << QByteArray("k=\" 20x\"") << QByteArray(" 20x");
+    QTest::newRow("blank before something else than a number")
+        << QByteArray(" 20x") << QByteArray("k=\" 20x\"") << QByteArray(" 20x");
     QTest::newRow("two blanks before a number") << QByteArray("  20") << QByteArray("k=\"  20\"") << QByteArray("  20");
 }
 
@@ -698,13 +758,17 @@ void TestProfile::path_data()
     QTest::addColumn<QString>("expected");
 
     const QString home = QDir::homePath() + QStringLiteral("/.config/vortisk.ini");
-    QTest::newRow("bare name in XDG_CONFIG_HOME") << QByteArray("/srv/conf") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
-    QTest::newRow("trailing slash in XDG_CONFIG_HOME") << QByteArray("/srv/conf/") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
+    QTest::newRow("bare name in XDG_CONFIG_HOME")
+        << QByteArray("/srv/conf") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
+    QTest::newRow("trailing slash in XDG_CONFIG_HOME")
+        << QByteArray("/srv/conf/") << QByteArray("vortisk.ini") << "/srv/conf/vortisk.ini";
     QTest::newRow("XDG_CONFIG_HOME unset") << QByteArray() << QByteArray("vortisk.ini") << home;
     QTest::newRow("XDG_CONFIG_HOME empty") << QByteArray("") << QByteArray("vortisk.ini") << home;
     QTest::newRow("relative XDG_CONFIG_HOME ignored") << QByteArray("conf") << QByteArray("vortisk.ini") << home;
-    QTest::newRow("absolute path used as it is") << QByteArray("/srv/conf") << QByteArray("/etc/x/vortisk.ini") << "/etc/x/vortisk.ini";
-    QTest::newRow("relative path with folder used as it is") << QByteArray("/srv/conf") << QByteArray("sub/vortisk.ini") << "sub/vortisk.ini";
+    QTest::newRow("absolute path used as it is")
+        << QByteArray("/srv/conf") << QByteArray("/etc/x/vortisk.ini") << "/etc/x/vortisk.ini";
+    QTest::newRow("relative path with folder used as it is")
+        << QByteArray("/srv/conf") << QByteArray("sub/vortisk.ini") << "sub/vortisk.ini";
 }
 
 void TestProfile::path()

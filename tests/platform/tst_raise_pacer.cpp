@@ -51,8 +51,8 @@ public:
 
     int raisesBetween(std::int64_t from, std::int64_t to) const
     {
-        return static_cast<int>(std::count_if(ourRaises.begin(), ourRaises.end(),
-                                               [&](std::int64_t t) { return t >= from && t < to; }));
+        return static_cast<int>(
+            std::count_if(ourRaises.begin(), ourRaises.end(), [&](std::int64_t t) { return t >= from && t < to; }));
     }
 
     // Our raises came at once, each at the other window's raise it answered.

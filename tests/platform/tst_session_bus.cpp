@@ -24,7 +24,8 @@ void SessionBusTest::aBusIsUsedNeverMade_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray none = "disabled:";
-    QTest::newRow("named bus") << QByteArray("unix:path=/run/user/1000/bus") << "" << QByteArray("unix:path=/run/user/1000/bus");
+    QTest::newRow("named bus") << QByteArray("unix:path=/run/user/1000/bus") << ""
+                               << QByteArray("unix:path=/run/user/1000/bus");
     QTest::newRow("nothing") << QByteArray() << "" << none;
     QTest::newRow("empty address") << QByteArray("") << "" << none;
     QTest::newRow("the runtime folder's bus") << QByteArray() << "socket" << QByteArray();
@@ -45,7 +46,7 @@ void SessionBusTest::aBusIsUsedNeverMade()
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (runtimeBus == "socket") {
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un name {};
+        sockaddr_un name{};
         name.sun_family = AF_UNIX;
         qstrncpy(name.sun_path, QFile::encodeName(bus).constData(), sizeof name.sun_path);
         QCOMPARE(::bind(socketFd, reinterpret_cast<const sockaddr*>(&name), sizeof name), 0);

@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <vector>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -168,36 +168,74 @@ void SingleCopyLockTest::oneCopyPerUserAndDisplay_data()
     QTest::addColumn<bool>("secondRuns");
     QTest::addColumn<QString>("lockIn");
 
-    QTest::newRow("same display") << "folder" << "folder" << "DISPLAY=:5" << "DISPLAY=:5" << false << "run";
-    QTest::newRow("another display") << "folder" << "folder" << "DISPLAY=:5" << "DISPLAY=:6" << true << "run";
-    QTest::newRow("a screen of the same display")
-        << "folder" << "folder" << "DISPLAY=:5.0" << "DISPLAY=:5" << false << "run";
-    QTest::newRow("another host's display")
-        << "folder" << "folder" << "DISPLAY=:5" << "DISPLAY=remote:5" << true << "run";
-    QTest::newRow("same Wayland display")
-        << "folder" << "folder" << "WAYLAND_DISPLAY=wayland-1" << "WAYLAND_DISPLAY=wayland-1" << false << "run";
-    QTest::newRow("another Wayland display")
-        << "folder" << "folder" << "WAYLAND_DISPLAY=wayland-1" << "WAYLAND_DISPLAY=wayland-2" << true << "run";
-    QTest::newRow("a display that climbs out")
-        << "folder" << "folder" << "DISPLAY=../../../escape:5" << "DISPLAY=../../../escape:5" << false << "run";
-    QTest::newRow("a display that is a path")
-        << "folder" << "folder" << "DISPLAY=/tmp/.X11-unix/X5" << "DISPLAY=/tmp/.X11-unix/X6" << true << "run";
-    QTest::newRow("a display longer than a file name")
-        << "folder" << "folder" << "DISPLAY=" + QString(300, 'x') + ":5" << "DISPLAY=" + QString(300, 'x') + ":5"
-        << false << "run";
-    QTest::newRow("no runtime folder") << "unset" << "folder" << "DISPLAY=:5" << "DISPLAY=:5" << false << "tmp";
-    QTest::newRow("runtime folder is a file") << "file" << "folder" << "DISPLAY=:5" << "DISPLAY=:5" << false << "tmp";
-    QTest::newRow("runtime folder under a file")
-        << "under a file" << "folder" << "DISPLAY=:5" << "DISPLAY=:5" << false << "tmp";
-    QTest::newRow("runtime folder read-only")
-        << "read-only" << "folder" << "DISPLAY=:5" << "DISPLAY=:5" << false << "tmp";
-    QTest::newRow("temp fallback, another display")
-        << "read-only" << "folder" << "DISPLAY=:5" << "DISPLAY=:6" << true << "tmp";
-    QTest::newRow("no file anywhere") << "file" << "file" << "DISPLAY=:%p" << "DISPLAY=:%p" << false << "";
-    QTest::newRow("no file anywhere, read-only")
-        << "read-only" << "under a file" << "DISPLAY=:%p" << "DISPLAY=:%p.0" << false << "";
-    QTest::newRow("no file anywhere, another display")
-        << "file" << "file" << "DISPLAY=:%p" << "DISPLAY=other:%p" << true << "";
+    QTest::newRow("same display") << "folder"
+                                  << "folder"
+                                  << "DISPLAY=:5"
+                                  << "DISPLAY=:5" << false << "run";
+    QTest::newRow("another display") << "folder"
+                                     << "folder"
+                                     << "DISPLAY=:5"
+                                     << "DISPLAY=:6" << true << "run";
+    QTest::newRow("a screen of the same display") << "folder"
+                                                  << "folder"
+                                                  << "DISPLAY=:5.0"
+                                                  << "DISPLAY=:5" << false << "run";
+    QTest::newRow("another host's display") << "folder"
+                                            << "folder"
+                                            << "DISPLAY=:5"
+                                            << "DISPLAY=remote:5" << true << "run";
+    QTest::newRow("same Wayland display") << "folder"
+                                          << "folder"
+                                          << "WAYLAND_DISPLAY=wayland-1"
+                                          << "WAYLAND_DISPLAY=wayland-1" << false << "run";
+    QTest::newRow("another Wayland display") << "folder"
+                                             << "folder"
+                                             << "WAYLAND_DISPLAY=wayland-1"
+                                             << "WAYLAND_DISPLAY=wayland-2" << true << "run";
+    QTest::newRow("a display that climbs out") << "folder"
+                                               << "folder"
+                                               << "DISPLAY=../../../escape:5"
+                                               << "DISPLAY=../../../escape:5" << false << "run";
+    QTest::newRow("a display that is a path") << "folder"
+                                              << "folder"
+                                              << "DISPLAY=/tmp/.X11-unix/X5"
+                                              << "DISPLAY=/tmp/.X11-unix/X6" << true << "run";
+    QTest::newRow("a display longer than a file name") << "folder"
+                                                       << "folder"
+                                                       << "DISPLAY=" + QString(300, 'x') + ":5"
+                                                       << "DISPLAY=" + QString(300, 'x') + ":5" << false << "run";
+    QTest::newRow("no runtime folder") << "unset"
+                                       << "folder"
+                                       << "DISPLAY=:5"
+                                       << "DISPLAY=:5" << false << "tmp";
+    QTest::newRow("runtime folder is a file") << "file"
+                                              << "folder"
+                                              << "DISPLAY=:5"
+                                              << "DISPLAY=:5" << false << "tmp";
+    QTest::newRow("runtime folder under a file") << "under a file"
+                                                 << "folder"
+                                                 << "DISPLAY=:5"
+                                                 << "DISPLAY=:5" << false << "tmp";
+    QTest::newRow("runtime folder read-only") << "read-only"
+                                              << "folder"
+                                              << "DISPLAY=:5"
+                                              << "DISPLAY=:5" << false << "tmp";
+    QTest::newRow("temp fallback, another display") << "read-only"
+                                                    << "folder"
+                                                    << "DISPLAY=:5"
+                                                    << "DISPLAY=:6" << true << "tmp";
+    QTest::newRow("no file anywhere") << "file"
+                                      << "file"
+                                      << "DISPLAY=:%p"
+                                      << "DISPLAY=:%p" << false << "";
+    QTest::newRow("no file anywhere, read-only") << "read-only"
+                                                 << "under a file"
+                                                 << "DISPLAY=:%p"
+                                                 << "DISPLAY=:%p.0" << false << "";
+    QTest::newRow("no file anywhere, another display") << "file"
+                                                       << "file"
+                                                       << "DISPLAY=:%p"
+                                                       << "DISPLAY=other:%p" << true << "";
 }
 
 void SingleCopyLockTest::oneCopyPerUserAndDisplay()

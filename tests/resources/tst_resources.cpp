@@ -17,7 +17,7 @@ const QString bannerPath = QStringLiteral(":/vortisk/banner.bmp");
 const QString iconPath = QStringLiteral(":/vortisk/vortisk.ico");
 const QString creditPath = QStringLiteral(":/vortisk/credit.txt");
 
-QByteArray contents(const QString &path)
+QByteArray contents(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -25,18 +25,18 @@ QByteArray contents(const QString &path)
     return file.readAll();
 }
 
-quint32 u32(const QByteArray &data, int at)
+quint32 u32(const QByteArray& data, int at)
 {
-    return quint32(quint8(data[at])) | quint32(quint8(data[at + 1])) << 8
-        | quint32(quint8(data[at + 2])) << 16 | quint32(quint8(data[at + 3])) << 24;
+    return quint32(quint8(data[at])) | quint32(quint8(data[at + 1])) << 8 | quint32(quint8(data[at + 2])) << 16
+        | quint32(quint8(data[at + 3])) << 24;
 }
 
-quint16 u16(const QByteArray &data, int at)
+quint16 u16(const QByteArray& data, int at)
 {
     return quint16(quint8(data[at]) | quint8(data[at + 1]) << 8);
 }
 
-qint32 s32(const QByteArray &data, int at)
+qint32 s32(const QByteArray& data, int at)
 {
     return qint32(u32(data, at));
 }
@@ -54,7 +54,7 @@ constexpr int imageSizeAt = 34;
 constexpr int coloursUsedAt = 46;
 constexpr int paletteAt = 54;
 
-QList<QRgb> rawPalette(const QByteArray &bmp)
+QList<QRgb> rawPalette(const QByteArray& bmp)
 {
     QList<QRgb> palette;
     for (int i = 0; i < 16; ++i) {
@@ -68,13 +68,13 @@ QList<QRgb> rawPalette(const QByteArray &bmp)
 // every row must be exactly width pixels and end in an end-of-line escape, absolute
 // runs must hold at least three pixels and keep word alignment, the end-of-bitmap
 // escape must close the stream exactly at its last byte. Rows come back top-down.
-std::optional<std::vector<std::vector<int>>> decodeRle4Strictly(const QByteArray &stream, int width, int height)
+std::optional<std::vector<std::vector<int>>> decodeRle4Strictly(const QByteArray& stream, int width, int height)
 {
     std::vector<std::vector<int>> rows(height);
     int pos = 0;
     auto byteAt = [&](int at) { return at < stream.size() ? int(quint8(stream[at])) : -1; };
     for (int y = height - 1; y >= 0; --y) {
-        std::vector<int> &row = rows[y];
+        std::vector<int>& row = rows[y];
         for (;;) {
             const int count = byteAt(pos);
             const int value = byteAt(pos + 1);
@@ -135,7 +135,7 @@ Shade shadeOf(QRgb pixel)
     return Shade::Other;
 }
 
-QImage readImage(const QString &path, int index = 0)
+QImage readImage(const QString& path, int index = 0)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -148,8 +148,7 @@ QImage readImage(const QString &path, int index = 0)
 
 Q_DECLARE_METATYPE(Shade)
 
-class TestResources : public QObject
-{
+class TestResources : public QObject {
     Q_OBJECT
 
 private slots:
@@ -354,8 +353,8 @@ void TestResources::iconImages_data()
                                       << QPoint(28, 28) << Shade::Black;
     QTest::newRow("32x32, 16 colours") << 1 << 32 << 4 << QPoint(20, 6) << Shade::Cyan << QPoint(12, 20)
                                        << QPoint(28, 28) << Shade::Grey;
-    QTest::newRow("16x16, 16 colours") << 2 << 16 << 4 << QPoint(8, 3) << Shade::Cyan << QPoint(6, 9)
-                                       << QPoint(14, 14) << Shade::Grey;
+    QTest::newRow("16x16, 16 colours") << 2 << 16 << 4 << QPoint(8, 3) << Shade::Cyan << QPoint(6, 9) << QPoint(14, 14)
+                                       << Shade::Grey;
 }
 
 void TestResources::iconImages()

@@ -31,7 +31,7 @@ QRgb normalised(QRgb pixel)
     return qAlpha(pixel) == 0 ? 0 : pixel;
 }
 
-QString firstMismatch(const QImage &actual, const QImage &art)
+QString firstMismatch(const QImage& actual, const QImage& art)
 {
     const int factor = actual.width() / art.width();
     for (int y = 0; y < actual.height(); ++y) {
@@ -40,14 +40,17 @@ QString firstMismatch(const QImage &actual, const QImage &art)
             const QRgb got = normalised(actual.pixel(x, y));
             if (want != got)
                 return QStringLiteral("(%1, %2): %3 instead of %4")
-                    .arg(x).arg(y).arg(got, 8, 16, QLatin1Char('0')).arg(want, 8, 16, QLatin1Char('0'));
+                    .arg(x)
+                    .arg(y)
+                    .arg(got, 8, 16, QLatin1Char('0'))
+                    .arg(want, 8, 16, QLatin1Char('0'));
         }
     }
     return {};
 }
 
 // The SVG's rectangles painted on a grid of its own size, one pixel a unit.
-QImage paintSvg(const QString &path, QString *viewBox)
+QImage paintSvg(const QString& path, QString* viewBox)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -81,8 +84,7 @@ QImage paintSvg(const QString &path, QString *viewBox)
 
 } // namespace
 
-class TestThemeIcons : public QObject
-{
+class TestThemeIcons : public QObject {
     Q_OBJECT
 
 private slots:

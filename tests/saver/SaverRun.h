@@ -4,17 +4,17 @@
 // saver window, plus the settings file in a folder of the test's own.
 
 #include "platform/Program.h"
-#include "support/ConfigHome.h"
-#include "support/ToolkitAccess.h"
-#include "support/TestClock.h"
 #include "saver/Form1.h"
+#include "support/ConfigHome.h"
+#include "support/TestClock.h"
+#include "support/ToolkitAccess.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QList>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 struct SaverRun {
     support::TestClock clock;
@@ -54,12 +54,13 @@ inline QList<QWidget*> covers(const vortisk::Form1& form)
 }
 
 // Floats compared to the last bit, with both values in the message.
-#define COMPARE_EXACT(actual, expected)                                                                    \
-    do {                                                                                                   \
-        const float a_ = (actual);                                                                         \
-        const float e_ = (expected);                                                                       \
-        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1 is %2, expected %3")                              \
-                                          .arg(#actual)                                                    \
-                                          .arg(double(a_), 0, 'g', 10)                                     \
-                                          .arg(double(e_), 0, 'g', 10)));                                  \
+#define COMPARE_EXACT(actual, expected)                                                                                \
+    do {                                                                                                               \
+        const float a_ = (actual);                                                                                     \
+        const float e_ = (expected);                                                                                   \
+        QVERIFY2(a_ == e_,                                                                                             \
+                 qPrintable(QStringLiteral("%1 is %2, expected %3")                                                    \
+                                .arg(#actual)                                                                          \
+                                .arg(double(a_), 0, 'g', 10)                                                           \
+                                .arg(double(e_), 0, 'g', 10)));                                                        \
     } while (false)

@@ -293,8 +293,9 @@ void AnimationTest::pictureBeyondPixelRangeComesBack()
     QCOMPARE(geometry(run.form1), home(g));
     QVERIFY(picture->isVisible());
     using platform::pixelsFromTwips;
-    QCOMPARE(picture->geometry(), QRect(pixelsFromTwips(g.HomeLeft), pixelsFromTwips(g.HomeTop),
-                                        pixelsFromTwips(g.HomeWidth), pixelsFromTwips(g.HomeHeight)));
+    QCOMPARE(picture->geometry(),
+             QRect(pixelsFromTwips(g.HomeLeft), pixelsFromTwips(g.HomeTop), pixelsFromTwips(g.HomeWidth),
+                   pixelsFromTwips(g.HomeHeight)));
 }
 
 void AnimationTest::aDayOfTicks()

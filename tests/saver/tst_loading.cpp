@@ -66,41 +66,38 @@ void LoadingTest::load_data()
     QTest::newRow("no settings file") << QStringList{} << 20 << 4.0f << false << builtIn << builtInHome;
     QTest::newRow("empty values") << QStringList{"Speed=", "Extent=", "file=", "type="} << 20 << 4.0f << false
                                   << builtIn << builtInHome;
-    QTest::newRow("speed 35 as the dialog writes it") << QStringList{"Speed= 35"} << 35 << 4.0f << false << builtIn
-                                                      << builtInHome;
-    QTest::newRow("speed 20.5 rounds to even") << QStringList{"speed=20.5"} << 20 << 4.0f << false << builtIn
-                                               << builtInHome;
-    QTest::newRow("speed 21.5 rounds to even") << QStringList{"speed=21.5"} << 22 << 4.0f << false << builtIn
-                                               << builtInHome;
-    QTest::newRow("speed out of range") << QStringList{"speed=40000"} << 20 << 4.0f << false << builtIn
-                                        << builtInHome;
+    QTest::newRow("speed 35 as the dialog writes it")
+        << QStringList{"Speed= 35"} << 35 << 4.0f << false << builtIn << builtInHome;
+    QTest::newRow("speed 20.5 rounds to even")
+        << QStringList{"speed=20.5"} << 20 << 4.0f << false << builtIn << builtInHome;
+    QTest::newRow("speed 21.5 rounds to even")
+        << QStringList{"speed=21.5"} << 22 << 4.0f << false << builtIn << builtInHome;
+    QTest::newRow("speed out of range") << QStringList{"speed=40000"} << 20 << 4.0f << false << builtIn << builtInHome;
     QTest::newRow("extent 2.5") << QStringList{"Extent= 2.5"} << 20 << 2.5f << false << builtIn << builtInHome;
-    QTest::newRow("extent 10, used unchecked") << QStringList{"Extent=10"} << 20 << 10.0f << false << builtIn
-                                               << builtInHome;
-    QTest::newRow("extent not a number") << QStringList{"Extent=big"} << 20 << 0.0f << false << builtIn
-                                         << builtInHome;
-    QTest::newRow("extent beyond single precision") << QStringList{"Extent=1e39"} << 20 << 4.0f << false
-                                                    << builtIn << builtInHome;
+    QTest::newRow("extent 10, used unchecked")
+        << QStringList{"Extent=10"} << 20 << 10.0f << false << builtIn << builtInHome;
+    QTest::newRow("extent not a number") << QStringList{"Extent=big"} << 20 << 0.0f << false << builtIn << builtInHome;
+    QTest::newRow("extent beyond single precision")
+        << QStringList{"Extent=1e39"} << 20 << 4.0f << false << builtIn << builtInHome;
     QTest::newRow("Expand&ing") << QStringList{"type=Expand&ing"} << 20 << 4.0f << true << builtIn << builtInHome;
     QTest::newRow("Mov&ing") << QStringList{"type=Mov&ing"} << 20 << 4.0f << false << builtIn << builtInHome;
-    QTest::newRow("expanding in other letter case") << QStringList{"type=expand&ing"} << 20 << 4.0f << false
-                                                    << builtIn << builtInHome;
-    QTest::newRow("expanding without the ampersand") << QStringList{"type=Expanding"} << 20 << 4.0f << false
-                                                     << builtIn << builtInHome;
-    QTest::newRow("picture as large as the screen") << QStringList{"file=" + picture(640, 480)} << 20 << 4.0f
-                                                    << false << QSize(640, 480) << Home{0, 0, 9600, 7200};
-    QTest::newRow("expanding picture") << QStringList{"file=" + picture(640, 480), "type=Expand&ing"} << 20
-                                       << 4.0f << true << QSize(640, 480) << Home{0, 0, 9600, 7200};
+    QTest::newRow("expanding in other letter case")
+        << QStringList{"type=expand&ing"} << 20 << 4.0f << false << builtIn << builtInHome;
+    QTest::newRow("expanding without the ampersand")
+        << QStringList{"type=Expanding"} << 20 << 4.0f << false << builtIn << builtInHome;
+    QTest::newRow("picture as large as the screen")
+        << QStringList{"file=" + picture(640, 480)} << 20 << 4.0f << false << QSize(640, 480) << Home{0, 0, 9600, 7200};
+    QTest::newRow("expanding picture") << QStringList{"file=" + picture(640, 480), "type=Expand&ing"} << 20 << 4.0f
+                                       << true << QSize(640, 480) << Home{0, 0, 9600, 7200};
     // 101 pixels are 1515 twips: centred at 4042.5 and 2842.5, which round down to even.
-    QTest::newRow("half twips round down to even") << QStringList{"file=" + picture(101, 101)} << 20 << 4.0f
-                                                   << false << QSize(101, 101) << Home{4042, 2842, 1515, 1515};
+    QTest::newRow("half twips round down to even") << QStringList{"file=" + picture(101, 101)} << 20 << 4.0f << false
+                                                   << QSize(101, 101) << Home{4042, 2842, 1515, 1515};
     // 103 pixels are 1545 twips: centred at 4027.5 and 2827.5, which round up to even.
-    QTest::newRow("half twips round up to even") << QStringList{"file=" + picture(103, 103)} << 20 << 4.0f
-                                                 << false << QSize(103, 103) << Home{4028, 2828, 1545, 1545};
+    QTest::newRow("half twips round up to even") << QStringList{"file=" + picture(103, 103)} << 20 << 4.0f << false
+                                                 << QSize(103, 103) << Home{4028, 2828, 1545, 1545};
     // 36000 by 27000 twips: more than 16 bits would hold.
-    QTest::newRow("picture larger than the screen") << QStringList{"file=" + picture(2400, 1800, "PNG")} << 20
-                                                    << 4.0f << false << QSize(2400, 1800)
-                                                    << Home{-13200, -9900, 36000, 27000};
+    QTest::newRow("picture larger than the screen") << QStringList{"file=" + picture(2400, 1800, "PNG")} << 20 << 4.0f
+                                                    << false << QSize(2400, 1800) << Home{-13200, -9900, 36000, 27000};
 }
 
 void LoadingTest::load()

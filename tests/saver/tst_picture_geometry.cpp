@@ -24,28 +24,27 @@ void PictureGeometryTest::stepPicture_data()
     QTest::addColumn<QStringList>("to");
 
     const QStringList start{"5000", "3000", "2000", "1500"};
-    QTest::newRow("grow about the centre") << start << QStringList{"-", "-", "+", "+"}
-                                           << QStringList{"4900", "2925", "2200", "1650"};
-    QTest::newRow("shrink about the centre") << QStringList{"4900", "2925", "2200", "1650"}
-                                             << QStringList{"+", "+", "-", "-"}
-                                             << QStringList{"5010", "3007.5", "1980", "1485"};
-    QTest::newRow("grow towards the lower right") << start << QStringList{"+", "+", "+", "+"}
-                                                  << QStringList{"5100", "3075", "2200", "1650"};
-    QTest::newRow("grow towards the right") << start << QStringList{"+", "-", "+", "+"}
-                                            << QStringList{"5100", "2925", "2200", "1650"};
+    QTest::newRow("grow about the centre")
+        << start << QStringList{"-", "-", "+", "+"} << QStringList{"4900", "2925", "2200", "1650"};
+    QTest::newRow("shrink about the centre")
+        << QStringList{"4900", "2925", "2200", "1650"} << QStringList{"+", "+", "-", "-"}
+        << QStringList{"5010", "3007.5", "1980", "1485"};
+    QTest::newRow("grow towards the lower right")
+        << start << QStringList{"+", "+", "+", "+"} << QStringList{"5100", "3075", "2200", "1650"};
+    QTest::newRow("grow towards the right")
+        << start << QStringList{"+", "-", "+", "+"} << QStringList{"5100", "2925", "2200", "1650"};
     QTest::newRow("grow downwards") << start << QStringList{"-", "+", "+", "+"}
                                     << QStringList{"4900", "3075", "2200", "1650"};
-    QTest::newRow("shrink towards the upper left") << start << QStringList{"-", "-", "-", "-"}
-                                                   << QStringList{"4900", "2925", "1800", "1350"};
-    QTest::newRow("empty flags subtract") << start << QStringList{"", "", "", ""}
-                                          << QStringList{"4900", "2925", "1800", "1350"};
-    QTest::newRow("other texts subtract") << start << QStringList{"plus", "+ ", "++", " +"}
-                                          << QStringList{"4900", "2925", "1800", "1350"};
+    QTest::newRow("shrink towards the upper left")
+        << start << QStringList{"-", "-", "-", "-"} << QStringList{"4900", "2925", "1800", "1350"};
+    QTest::newRow("empty flags subtract")
+        << start << QStringList{"", "", "", ""} << QStringList{"4900", "2925", "1800", "1350"};
+    QTest::newRow("other texts subtract")
+        << start << QStringList{"plus", "+ ", "++", " +"} << QStringList{"4900", "2925", "1800", "1350"};
     QTest::newRow("negative position") << QStringList{"-1200", "-900", "12000", "9000"}
                                        << QStringList{"-", "-", "+", "+"}
                                        << QStringList{"-1800", "-1350", "13200", "9900"};
-    QTest::newRow("half twips") << QStringList{"3299.5", "2599.5", "3001", "2001"}
-                                << QStringList{"+", "+", "+", "+"}
+    QTest::newRow("half twips") << QStringList{"3299.5", "2599.5", "3001", "2001"} << QStringList{"+", "+", "+", "+"}
                                 << QStringList{"3449.55", "2699.55", "3301.1", "2201.1"};
 }
 

@@ -223,7 +223,8 @@ void ScreenChangesTest::theSaverWindowMovesWithThePrimary()
     run.form1.Show();
     // A screen switched on at the desktop's left edge: the primary's corner moves.
     const Screen added{"added", QRect(0, 0, 320, 240)};
-    setScreens({added, {Primary.name, Primary.pixels.translated(320, 0)}, {Other.name, Other.pixels.translated(320, 0)}});
+    setScreens(
+        {added, {Primary.name, Primary.pixels.translated(320, 0)}, {Other.name, Other.pixels.translated(320, 0)}});
     QCOMPARE(QGuiApplication::primaryScreen()->name(), QString(Primary.name));
     QCOMPARE(widgetOf(run.form1)->geometry(), Primary.pixels.translated(320, 0));
     COMPARE_EXACT(run.form1.left(), 0);

@@ -98,7 +98,8 @@ void ScreenLayoutTest::splashOpensAtItsPlaceOnThePrimary()
     FullRun run;
     run.form2.Show();
     // 1095, 1515 twips from the primary's corner.
-    QCOMPARE(widgetOf(run.form2)->geometry(), QRect(expectedLayout().primary.topLeft() + QPoint(73, 101), QSize(448, 282)));
+    QCOMPARE(widgetOf(run.form2)->geometry(),
+             QRect(expectedLayout().primary.topLeft() + QPoint(73, 101), QSize(448, 282)));
 }
 
 void ScreenLayoutTest::saverWindowIsAtTheOriginOnThePrimary()

@@ -122,7 +122,8 @@ void TestSettings::numericValue_data()
     QTest::newRow("negative overflow") << QByteArray("-1e999999") << -Infinity;
     QTest::newRow("exponent beyond 64 bits") << QByteArray("1e99999999999999999999999") << Infinity;
     QTest::newRow("underflow") << QByteArray("1e-999999") << 0.0;
-    QTest::newRow("smallest subnormal") << QByteArray("4.9406564584124654e-324") << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("smallest subnormal") << QByteArray("4.9406564584124654e-324")
+                                        << std::numeric_limits<double>::denorm_min();
     QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << std::numeric_limits<double>::max();
 
     const QByteArray zeros(1 << 20, '0');
@@ -142,7 +143,8 @@ void TestSettings::numericValue()
 
     const double value = vortisk::NumericValue(view(text));
     // Exact: the value must be the correctly rounded double, not merely close.
-    QVERIFY2(value == expected, qPrintable(QStringLiteral("%1 instead of %2").arg(value, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    QVERIFY2(value == expected,
+             qPrintable(QStringLiteral("%1 instead of %2").arg(value, 0, 'g', 17).arg(expected, 0, 'g', 17)));
 }
 
 void TestSettings::roundToInt16_data()
@@ -222,13 +224,16 @@ void TestSettings::extentText_data()
     QTest::newRow("6") << 6.0f << QByteArray(" 6") << QByteArray("6") << 6.0f;
     QTest::newRow("3.3") << 3.3f << QByteArray(" 3.3") << QByteArray("3.3") << 3.3f;
     QTest::newRow("seven digits") << 1.234567f << QByteArray(" 1.234567") << QByteArray("1.234567") << 1.234567f;
-    QTest::newRow("eighth digit rounded") << 1.2345678f << QByteArray(" 1.234568") << QByteArray("1.234568") << 1.234568f;
+    QTest::newRow("eighth digit rounded")
+        << 1.2345678f << QByteArray(" 1.234568") << QByteArray("1.234568") << 1.234568f;
     QTest::newRow("below one") << 0.5f << QByteArray(" 0.5") << QByteArray("0.5") << 0.5f;
     QTest::newRow("negative") << -2.5f << QByteArray("-2.5") << QByteArray("-2.5") << -2.5f;
     QTest::newRow("negative zero") << -0.0f << QByteArray(" 0") << QByteArray("0") << 0.0f;
-    QTest::newRow("largest without exponent") << 9999999.0f << QByteArray(" 9999999") << QByteArray("9999999") << 9999999.0f;
+    QTest::newRow("largest without exponent")
+        << 9999999.0f << QByteArray(" 9999999") << QByteArray("9999999") << 9999999.0f;
     QTest::newRow("exponent from 1E7") << 1e7f << QByteArray(" 1E+07") << QByteArray("1E+07") << 1e7f;
-    QTest::newRow("large with exponent") << 12345678.0f << QByteArray(" 1.234568E+07") << QByteArray("1.234568E+07") << 12345680.0f;
+    QTest::newRow("large with exponent") << 12345678.0f << QByteArray(" 1.234568E+07") << QByteArray("1.234568E+07")
+                                         << 12345680.0f;
     QTest::newRow("smallest without exponent") << 0.0001f << QByteArray(" 0.0001") << QByteArray("0.0001") << 0.0001f;
     QTest::newRow("small with exponent") << 0.000025f << QByteArray(" 2.5E-05") << QByteArray("2.5E-05") << 0.000025f;
     QTest::newRow("largest float") << std::numeric_limits<float>::max() << QByteArray(" 3.402823E+38")
@@ -376,29 +381,37 @@ void TestSettings::saveSettings_data()
     QTest::addColumn<QByteArray>("after");
 
     const std::string picture = "/home/user/Pictures/flower.bmp";
-    const QByteArray saved = "[Screensaver.vortisk]\nFile=/home/user/Pictures/flower.bmp\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n";
+    const QByteArray saved =
+        "[Screensaver.vortisk]\nFile=/home/user/Pictures/flower.bmp\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n";
 
-    QTest::newRow("first save creates the file")
-        << QByteArray()
-        << KeyValues{{std::string(KeyFileWritten), picture}, {std::string(KeyType), "Mov&ing"},
-                     {std::string(KeySpeed), SpeedText(35)}, {std::string(KeyExtent), ExtentText(2.5f)}}
-        << true << saved;
+    QTest::newRow("first save creates the file") << QByteArray()
+                                                 << KeyValues{{std::string(KeyFileWritten), picture},
+                                                              {std::string(KeyType), "Mov&ing"},
+                                                              {std::string(KeySpeed), SpeedText(35)},
+                                                              {std::string(KeyExtent), ExtentText(2.5f)}}
+                                                 << true << saved;
     QTest::newRow("save without File keeps the stored path")
         << saved
-        << KeyValues{{std::string(KeyType), "Expand&ing"}, {std::string(KeySpeed), SpeedText(20)},
+        << KeyValues{{std::string(KeyType), "Expand&ing"},
+                     {std::string(KeySpeed), SpeedText(20)},
                      {std::string(KeyExtent), ExtentText(4.0f)}}
         << true
-        << QByteArray("[Screensaver.vortisk]\nFile=/home/user/Pictures/flower.bmp\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n");
+        << QByteArray(
+               "[Screensaver.vortisk]\nFile=/home/user/Pictures/flower.bmp\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n");
     QTest::newRow("hand-written section updated in place")
         << fixture("handwritten.ini")
-        << KeyValues{{std::string(KeyType), "Mov&ing"}, {std::string(KeySpeed), SpeedText(-5)},
+        << KeyValues{{std::string(KeyType), "Mov&ing"},
+                     {std::string(KeySpeed), SpeedText(-5)},
                      {std::string(KeyExtent), ExtentText(1.2f)}}
         << true
-        << QByteArray("[other]\nSpeed=99\n\n[screensaver.vortisk]\nSpeed=-5\nExtent= 1.2\nFile=/home/user/Pictures/flower.bmp\ntype=Mov&ing\n");
+        << QByteArray("[other]\nSpeed=99\n\n[screensaver.vortisk]\nSpeed=-5\nExtent= "
+                      "1.2\nFile=/home/user/Pictures/flower.bmp\ntype=Mov&ing\n");
     QTest::newRow("path with a line break: nothing written")
         << saved
-        << KeyValues{{std::string(KeyFileWritten), "/tmp/a\nb.bmp"}, {std::string(KeyType), "Expand&ing"},
-                     {std::string(KeySpeed), SpeedText(20)}, {std::string(KeyExtent), ExtentText(4.0f)}}
+        << KeyValues{{std::string(KeyFileWritten), "/tmp/a\nb.bmp"},
+                     {std::string(KeyType), "Expand&ing"},
+                     {std::string(KeySpeed), SpeedText(20)},
+                     {std::string(KeyExtent), ExtentText(4.0f)}}
         << false << saved;
 }
 

@@ -7,11 +7,11 @@
 #include "platform/Control.h"
 #include "platform/FileListBox.h"
 #include "platform/Program.h"
-#include "support/TestClock.h"
 #include "platform/TextBox.h"
 #include "settings_dialog/Form5.h"
 #include "startup/Globals.h"
 #include "support/RowNamed.h"
+#include "support/TestClock.h"
 #include "support/ToolkitAccess.h"
 
 #include <QComboBox>

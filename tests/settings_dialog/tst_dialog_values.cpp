@@ -1,7 +1,7 @@
 // The dialog's own text rules: the typed speed and the picture path.
 
-#include "settings_dialog/PicturePath.h"
 #include "settings/SpeedEntry.h"
+#include "settings_dialog/PicturePath.h"
 
 #include <QTest>
 

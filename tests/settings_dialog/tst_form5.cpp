@@ -257,8 +257,8 @@ void TestForm5::captionsFitTheirLabels()
     vortisk::Form5& f = run.form;
     for (platform::Label* label : {&f.Label1, &f.Label10, &f.Label11, &f.Label12, &f.Label13, &f.Label14}) {
         auto* widget = qobject_cast<QLabel*>(widgetOf(*label));
-        const QRect needed = widget->fontMetrics().boundingRect(widget->contentsRect(), Qt::TextWordWrap,
-                                                                widget->text());
+        const QRect needed =
+            widget->fontMetrics().boundingRect(widget->contentsRect(), Qt::TextWordWrap, widget->text());
         QVERIFY2(needed.width() <= widget->width() && needed.height() <= widget->height(),
                  qPrintable(widget->text() + " needs " + QString::number(needed.width()) + "x"
                             + QString::number(needed.height())));
@@ -280,8 +280,8 @@ void TestForm5::tabOrderSkipsHiddenControls_data()
     QTest::addColumn<QStringList>("order");
     const QStringList pictureOrder{"Command2", "Command3", "Dir1",     "Drive1",   "File1",   "Combo1",
                                    "Text1",    "Command4", "Command5", "Command6", "Command1"};
-    QTest::newRow("buttons only") << false << ""
-                                  << QStringList{"Command2", "Command3", "Command4", "Command5", "Command6", "Command1"};
+    QTest::newRow("buttons only") << false << "" << QStringList{"Command2", "Command3", "Command4",
+                                                                "Command5", "Command6", "Command1"};
     QTest::newRow("picture lists shown") << true << "" << pictureOrder;
     QTest::newRow("picture lists shown, stored picture") << true << "PICS/SUN.BMP" << pictureOrder;
 }
@@ -293,7 +293,8 @@ void TestForm5::tabOrderSkipsHiddenControls()
     QFETCH(QStringList, order);
     const QString picture = stored.isEmpty() ? QString() : drive(stored);
     if (!picture.isEmpty())
-        QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "File", picture.toStdString(), "vortisk.ini"));
+        QVERIFY(
+            platform::WritePrivateProfileString("Screensaver.vortisk", "File", picture.toStdString(), "vortisk.ini"));
     DialogRun run;
     vortisk::Form5& f = run.form;
     QVERIFY(QTest::qWaitForWindowActive(widgetOf(f)));
@@ -349,7 +350,8 @@ void TestForm5::noDefaultOrCancelButton()
     DialogRun run;
     vortisk::Form5& f = run.form;
     QVERIFY(QTest::qWaitForWindowActive(widgetOf(f)));
-    for (platform::CommandButton* button : {&f.Command1, &f.Command2, &f.Command3, &f.Command4, &f.Command5, &f.Command6}) {
+    for (platform::CommandButton* button :
+         {&f.Command1, &f.Command2, &f.Command3, &f.Command4, &f.Command5, &f.Command6}) {
         QVERIFY(!buttonOf(*button)->isDefault());
         QVERIFY(!buttonOf(*button)->autoDefault());
     }
@@ -462,7 +464,7 @@ void TestForm5::loadWithoutSettingsFile()
     QCOMPARE(f.Drive1.drive(), std::string("/"));
     // Nothing else is visible until a button is pressed.
     for (platform::Control* c : std::initializer_list<platform::Control*>{&f.Label1, &f.Text1, &f.File1, &f.Dir1,
-                                                                            &f.Combo1, &f.Drive1, &f.Frame3, &f.Frame4})
+                                                                          &f.Combo1, &f.Drive1, &f.Frame3, &f.Frame4})
         QVERIFY(!c->visible());
     press(f.Command3);
     QListView* files = viewOf(f.File1);
@@ -553,9 +555,7 @@ void TestForm5::loadStoredPath()
     QFETCH(QString, driveShown);
     QFETCH(QStringList, files);
     QFETCH(QString, current);
-    const auto place = [this](QString text) {
-        return text.replace("@stick", drive()).replace("@work", work());
-    };
+    const auto place = [this](QString text) { return text.replace("@stick", drive()).replace("@work", work()); };
     const QString path = place(stored);
     QVERIFY(platform::WritePrivateProfileString("Screensaver.vortisk", "File", path.toStdString(), "vortisk.ini"));
     DialogRun run;
@@ -607,13 +607,14 @@ void TestForm5::views()
             continue;
         }
         platform::CommandButton* button = step == '1' ? &f.Command1
-                                          : step == '3' ? &f.Command3
-                                          : step == '5' ? &f.Command5
-                                                        : &f.Command6;
+            : step == '3'                             ? &f.Command3
+            : step == '5'                             ? &f.Command5
+                                                      : &f.Command6;
         press(*button);
     }
     const QStringList expected = visible.split(' ', Qt::SkipEmptyParts);
-    for (const QString& name : QStringList{"Frame3", "Frame4", "Label1", "Text1", "File1", "Dir1", "Drive1", "Combo1"}) {
+    for (const QString& name :
+         QStringList{"Frame3", "Frame4", "Label1", "Text1", "File1", "Dir1", "Drive1", "Combo1"}) {
         platform::Control* control = controlNamed(f, name);
         QVERIFY(control);
         QCOMPARE(control->visible(), expected.contains(name));
@@ -730,8 +731,8 @@ void TestForm5::typingInThePathBoxChangesNothingSaved()
     QCOMPARE(QString::fromStdString(f.Text1.text()), work("a.bmp"));
     typeInto(editOf(f.Text1), "/somewhere/else.bmp");
     press(f.Command4);
-    QCOMPARE(settingsBytes(), "[Screensaver.vortisk]\nFile=" + work("a.bmp").toUtf8()
-                                  + "\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n");
+    QCOMPARE(settingsBytes(),
+             "[Screensaver.vortisk]\nFile=" + work("a.bmp").toUtf8() + "\ntype=Expand&ing\nSpeed= 20\nExtent= 4\n");
 }
 
 void TestForm5::changingTheDriveShowsItsCurrentFolder()
@@ -820,8 +821,9 @@ void TestForm5::modeToggle()
     QCOMPARE(QString::fromStdString(run.form.Command1.caption()), caption);
     QCOMPARE(buttonOf(run.form.Command1)->text(), caption);
     press(run.form.Command4);
-    QCOMPARE(QString::fromStdString(platform::GetPrivateProfileString("screensaver.vortisk", "type", "", "vortisk.ini")),
-             caption);
+    QCOMPARE(
+        QString::fromStdString(platform::GetPrivateProfileString("screensaver.vortisk", "type", "", "vortisk.ini")),
+        caption);
 }
 
 void TestForm5::speedEntry_data()
@@ -913,10 +915,11 @@ void TestForm5::saveWritesTheKeysInOrder_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<bool>("choosePicture");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("no picture: three keys") << QByteArray() << false
-                                            << QByteArray("[Screensaver.vortisk]\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n");
+    QTest::newRow("no picture: three keys")
+        << QByteArray() << false << QByteArray("[Screensaver.vortisk]\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n");
     QTest::newRow("picture: four keys") << QByteArray() << true
-                                        << QByteArray("[Screensaver.vortisk]\nFile=@\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n");
+                                        << QByteArray(
+                                               "[Screensaver.vortisk]\nFile=@\ntype=Mov&ing\nSpeed= 35\nExtent= 2.5\n");
     QTest::newRow("loaded path written back")
         << QByteArray("; mine\n[other]\nk=v\n[screensaver.vortisk]\nfile=/old/one.bmp\nSpeed= 20\n") << false
         << QByteArray("; mine\n[other]\nk=v\n[screensaver.vortisk]\nFile=/old/one.bmp\nSpeed= 35\ntype=Mov&ing\n"

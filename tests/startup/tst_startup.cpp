@@ -1,9 +1,9 @@
 #include "platform/Program.h"
-#include "support/TestClock.h"
 #include "platform/Window.h"
 #include "startup/Form2.h"
 #include "startup/Main.h"
 #include "startup/MousePointer.h"
+#include "support/TestClock.h"
 #include "support/ToolkitAccess.h"
 
 #include <QTest>
@@ -21,8 +21,7 @@ public:
 };
 
 struct Run {
-    explicit Run(const std::string& command, bool previousInstance = false)
-        : program(command, previousInstance, clock)
+    explicit Run(const std::string& command, bool previousInstance = false) : program(command, previousInstance, clock)
     {
     }
     support::TestClock clock;
