@@ -38,6 +38,8 @@ class SwaySession:
         with open(os.path.join(self.home, "config"), "w") as config:
             for name, w, h, x, y in outputs:
                 config.write(f"output {name} resolution {w}x{h} position {x} {y}\n")
+            # A desktop of one colour that is not black, as sway 1.7 draws one and 1.10 does not.
+            config.write("output * bg #405060 solid_color\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
                          % BAR_HEIGHT)
         if entry:
