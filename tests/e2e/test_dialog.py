@@ -13,10 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import Run, WindowManager, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DIALOG_TITLE, Run, WindowManager, XServer, wait_until  # noqa: E402
 
 RESOURCES = os.path.join(os.path.dirname(__file__), "..", "..", "resources")
-TITLE = "Screen Saver Vortisk Ver 1.2"
 BOX_TITLE = "SCRNSAVE :vortisk"
 # 1125, 1545 and 7365 by 4020 twips at 15 twips a pixel.
 DIALOG = (75, 103, 491, 268)
@@ -63,7 +62,7 @@ class DialogTest(unittest.TestCase):
             with open(os.path.join(config_home, "vortisk.ini"), "w") as ini:
                 ini.write(settings)
         run = Run(self.server, ["/c"], config_home=config_home, cwd=self.pictures)
-        self.window = self.find_window(TITLE)
+        self.window = self.find_window(DIALOG_TITLE)
         self.assertIsNotNone(self.window, "no dialog")
         # The dialog takes the keyboard itself when it opens.
         self.assertTrue(wait_until(lambda: self.server.input_focus() == self.window, 5),

@@ -11,10 +11,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import Run, SPLASH, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DIALOG_TITLE, Run, SPLASH, XServer, wait_until  # noqa: E402
 
 FULL = (0, 0, 1024, 768)
-DIALOG_TITLE = "Screen Saver Vortisk Ver 1.2"
 # Inside the dialog's panels, and the speed panel's colour there once Select S&peed is pressed.
 PANEL_CORNER = (75 + 360 // 15 + 5, 103 + 1200 // 15 + 5)
 SPEED_PANEL = (64, 64, 64)

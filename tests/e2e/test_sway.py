@@ -3,7 +3,6 @@ even when another window takes the focus, and nothing left when it ends. The des
 headless sway of the session's own user; everything is done as that user would do it."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time

@@ -11,9 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DIALOG_TITLE, Run, XServer, wait_until  # noqa: E402
 
-DIALOG_TITLE = "Screen Saver Vortisk Ver 1.2"
 
 
 def closed_at_end(test, run):

@@ -317,6 +317,7 @@ def wait_until(condition, timeout, step=0.05):
 WIDTH, HEIGHT = 1024, 768  # the tests' usual screen
 SPLASH = (73, 101, 448, 282)  # 1095, 1515, 6720, 4230 twips at 15 twips a pixel
 SPLASH_SECONDS = 7.2
+DIALOG_TITLE = "Screen Saver Vortisk Ver 1.2"  # the settings dialog's caption
 # A saver window is due this long after the start at the latest, on a busy machine too.
 SPLASH_AND_MARGIN = SPLASH_SECONDS + 20
 GREEN = b"\x00\xff\x00"  # blue, green, red as a bitmap stores a pixel
