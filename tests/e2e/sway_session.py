@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import tempfile
 
-from vortisk_e2e import wait_until
+from vortisk_e2e import stop, wait_until
 
 ACCOUNT = "vortisk-e2e"
 # (name, width, height, x, y): the first is the primary output.
@@ -117,12 +117,7 @@ class SwaySession:
             os.chown(path, entry.pw_uid, entry.pw_gid)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
         self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
 

@@ -75,6 +75,14 @@ CASES = {
 }
 
 
+def ended(run, way_out):
+    """Takes the way out, then how the run ended and whether it did at once."""
+    asked = time.monotonic()
+    way_out()
+    code = run.wait(30)
+    return {"code": code, "ended at once": time.monotonic() - asked < AT_ONCE}
+
+
 def case(name):
     """Runs one case and returns what it saw."""
     make, shown, way_out = CASES[name]
@@ -93,14 +101,10 @@ def case(name):
         splash_at = time.monotonic()
         if way_out == "key":
             result["shown in time"] = wait_until(lambda: shown(server), SPLASH_SECONDS + LATE, step=0.05)
-            asked = time.monotonic()
-            server.xdotool("key", "a")
+            result.update(ended(run, lambda: server.xdotool("key", "a")))
         else:
             time.sleep(max(0.0, splash_at + way_out - time.monotonic()))
-            asked = time.monotonic()
-            run.process.send_signal(signal.SIGTERM)
-        result["code"] = run.wait(30)
-        result["ended at once"] = time.monotonic() - asked < AT_ONCE
+            result.update(ended(run, lambda: run.process.send_signal(signal.SIGTERM)))
         return result
     finally:
         run.close()
@@ -118,12 +122,7 @@ def hack_case():
     run.own_dirs.append(config)
     try:
         time.sleep(1.5)
-        result = {"reading": run.running()}
-        asked = time.monotonic()
-        run.process.send_signal(signal.SIGTERM)
-        result["code"] = run.wait(30)
-        result["ended at once"] = time.monotonic() - asked < AT_ONCE
-        return result
+        return {"reading": run.running(), **ended(run, lambda: run.process.send_signal(signal.SIGTERM))}
     finally:
         run.close()
         server.close()

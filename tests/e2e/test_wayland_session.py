@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import DIALOG_TITLE, Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DIALOG_TITLE, Run, XServer, stop, wait_until  # noqa: E402
 
 
 
@@ -72,12 +72,7 @@ class WestonSession:
         return self._x("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").returncode == 0
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 

@@ -303,6 +303,16 @@ class Run:
         return out, err
 
 
+def stop(process, timeout=10):
+    """Asks a process of the test's to end, as a session's end does, and kills it if it does not."""
+    process.terminate()
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def wait_until(condition, timeout, step=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -625,12 +635,7 @@ class XScreenSaver:
         return seen
 
     def close(self):
-        self.daemon.terminate()
-        try:
-            self.daemon.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.daemon.kill()
-            self.daemon.wait()
+        stop(self.daemon)
         self.log.seek(0)
         text = self.log.read().decode(errors="replace")
         self.log.close()
