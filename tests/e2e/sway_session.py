@@ -1,6 +1,8 @@
 """A headless sway of two outputs with a bar, run as an unprivileged account (sway refuses
 root), as a user's sway session: screenshots with grim, keys with wtype, a pointer of the
-tests' own, windows opened and focused with swaymsg as the user's key bindings would."""
+tests' own, windows opened and focused with swaymsg as the user's key bindings would.
+WaylandSession is what any compositor of the tests' shares: the account, its folder, its
+programs."""
 
 import os
 import pwd
@@ -30,11 +32,68 @@ def account_drop():
     return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
 
 
-class SwaySession:
-    def __init__(self, outputs=OUTPUTS):
-        self.drop, entry = account_drop()
-        self.home = tempfile.mkdtemp(prefix="vortisk-e2e-sway-")
+class WaylandSession:
+    """A compositor of the session's user in a folder of its own, which is also the user's
+    home and runtime folder; the compositor's output goes to a log of its own."""
+
+    def __init__(self, prefix):
+        self.drop, self.entry = account_drop()
+        self.home = tempfile.mkdtemp(prefix=prefix)
         os.chmod(self.home, 0o700)
+        self.socket = "wayland-vortisk"
+        self.env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
+                    "WAYLAND_DISPLAY": self.socket}
+        # A sanitized build's programs keep the options its tests carry.
+        self.env.update({name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")})
+        self.log = tempfile.TemporaryFile()
+        self.process = None
+
+    def own(self):
+        """Hands the folder and everything in it to the session's user."""
+        if not self.entry:
+            return
+        for folder, _, files in os.walk(self.home):
+            os.chown(folder, self.entry.pw_uid, self.entry.pw_gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), self.entry.pw_uid, self.entry.pw_gid)
+
+    def launch(self, *command, env=None):
+        """Starts the compositor as the session's user, with no display of its own to join."""
+        self.process = subprocess.Popen(self.drop + ["env", "-u", "WAYLAND_DISPLAY", *command],
+                                        env={**self.env, "WAYLAND_DISPLAY": "", **(env or {})}, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def compositor_log(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")[-3000:]
+
+    def command(self, *args, timeout=30):
+        return subprocess.run(self.drop + list(args), env=self.env, capture_output=True, timeout=timeout)
+
+    def start(self, *args, env=None):
+        """A program of the session's user, as a launcher starts it."""
+        return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def writable_path(self, name):
+        """A path the session's user may write and the test may read."""
+        return os.path.join(self.home, name)
+
+    def give(self, path):
+        """Hands a file the test made to the session's user."""
+        if self.entry:
+            os.chown(path, self.entry.pw_uid, self.entry.pw_gid)
+
+    def close(self):
+        if self.process:
+            stop(self.process)
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class SwaySession(WaylandSession):
+    def __init__(self, outputs=OUTPUTS):
+        super().__init__("vortisk-e2e-sway-")
         with open(os.path.join(self.home, "config"), "w") as config:
             for name, w, h, x, y in outputs:
                 config.write(f"output {name} resolution {w}x{h} position {x} {y}\n")
@@ -42,30 +101,13 @@ class SwaySession:
             config.write("output * bg #405060 solid_color\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
                          % BAR_HEIGHT)
-        if entry:
-            for folder, _, files in os.walk(self.home):
-                os.chown(folder, entry.pw_uid, entry.pw_gid)
-                for name in files:
-                    os.chown(os.path.join(folder, name), entry.pw_uid, entry.pw_gid)
-        self.socket = "wayland-vortisk"
-        self.env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
-                    "WAYLAND_DISPLAY": self.socket}
-        # A sanitized build's programs keep the options its tests carry.
-        self.env.update({name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")})
-        self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(
-            self.drop + ["env", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                         "WLR_RENDERER=pixman", f"WLR_HEADLESS_OUTPUTS={len(outputs)}", "sway", "-c",
-                         os.path.join(self.home, "config")],
-            env={**self.env, "WAYLAND_DISPLAY": ""}, stdout=self.log, stderr=subprocess.STDOUT)
+        self.own()
+        self.launch("WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                    f"WLR_HEADLESS_OUTPUTS={len(outputs)}", "sway", "-c", os.path.join(self.home, "config"))
         # sway names its own socket wayland-N: the test's name is a link to it.
         if not wait_until(self._linked, 30, step=0.1) or not wait_until(self._bar_shown, 30, step=0.2):
             self.close()
-            raise RuntimeError("sway did not start: " + self.sway_log())
-
-    def sway_log(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")[-3000:]
+            raise RuntimeError("sway did not start: " + self.compositor_log())
 
     def _linked(self):
         if self.process.poll() is not None:
@@ -84,14 +126,6 @@ class SwaySession:
         return shot.width > 0 and shot.pixel(300, BAR_HEIGHT // 2) == (0, 0, 0) \
             and shot.pixel(300, 300) != (0, 0, 0)
 
-    def command(self, *args, timeout=30):
-        return subprocess.run(self.drop + list(args), env=self.env, capture_output=True, timeout=timeout)
-
-    def start(self, *args, env=None):
-        """A program of the session's user, as a launcher starts it."""
-        return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
-
     def screenshot(self):
         """The whole layout."""
         return Shot(self.command("grim", "-t", "ppm", "-").stdout)
@@ -105,21 +139,6 @@ class SwaySession:
 
     def swaymsg(self, *args):
         return self.command("swaymsg", *args)
-
-    def writable_path(self, name):
-        """A path the session's user may write and the test may read."""
-        return os.path.join(self.home, name)
-
-    def give(self, path):
-        """Hands a file the test made to the session's user."""
-        if self.drop:
-            entry = pwd.getpwnam(ACCOUNT)
-            os.chown(path, entry.pw_uid, entry.pw_gid)
-
-    def close(self):
-        stop(self.process)
-        self.log.close()
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class Shot:
