@@ -23,19 +23,26 @@ case "$os_release" in
     12) packages+=(xautolock librust-wayland-protocols-dev) ;;
     *) packages+=(librust-wayland-protocols-wlr-dev) ;;
 esac
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
+# KWin for its end-to-end test, without what it recommends: that is the whole Plasma desktop.
+lean_packages=(kwin-wayland plasma-wayland-protocols)
+missing_of() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || echo "$package"
+    done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
+if ((${#missing[@]} + ${#missing_lean[@]})); then
     if [ "$(id -u)" -eq 0 ]; then
         as_root=()
     elif command -v sudo >/dev/null 2>&1; then
         as_root=(sudo)
     else
-        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Missing Debian packages: ${missing[*]} ${missing_lean[*]}" >&2
         echo "You are not root and sudo is not installed: as root, run" >&2
-        echo "    apt-get install ${missing[*]}" >&2
+        ((${#missing[@]} == 0)) || echo "    apt-get install ${missing[*]}" >&2
+        ((${#missing_lean[@]} == 0)) || echo "    apt-get install --no-install-recommends ${missing_lean[*]}" >&2
         again=${VORTISK_COMMAND_LINE:-}
         if [ -z "$again" ]; then
             printf -v again '%q ' "$0" "$@"
@@ -44,10 +51,16 @@ if ((${#missing[@]})); then
         echo "then run $again again." >&2
         exit 1
     fi
-    echo "Installing: ${missing[*]}"
+    echo "Installing: ${missing[*]} ${missing_lean[*]}"
     "${as_root[@]}" apt-get update -q
     # sudo drops the caller's environment, so the variable goes on apt-get's own command line.
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    if ((${#missing[@]})); then
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    fi
+    if ((${#missing_lean[@]})); then
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            "${missing_lean[@]}"
+    fi
 fi
 
 [ "${1:-}" != --packages-only ] || exit 0
