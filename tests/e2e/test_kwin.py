@@ -1,0 +1,128 @@
+"""The saver on KWin, which gives the keyboard to a window that opens although the saver's
+overlay stays above it: the saver ends at once then, and covers no screen whose keys go
+elsewhere. The desktop is a headless KWin of the session's own user."""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from vortisk_e2e import SPLASH_SECONDS, wait_until  # noqa: E402
+from sway_session import WaylandSession  # noqa: E402
+
+# The saver's own timer, at an interval the splash's does not have.
+SPEED_MS = 37
+# The saver is up this long after the start, on a busy machine too; its end is checked to
+# come after it.
+SAVER_UP = SPLASH_SECONDS + 4
+# The end is due at once: a key's end is as quick.
+AT_ONCE = 3
+
+
+class KWinSession(WaylandSession):
+    """kwin_wayland on its virtual backend, one output, no X server."""
+
+    def __init__(self, width=800, height=600):
+        super().__init__("vortisk-e2e-kwin-")
+        # The package gives the program a file capability the tests' container may not grant,
+        # and then it does not start at all; a copy without it runs the same. Its platform
+        # plugin serves a program of that name alone.
+        program = os.path.join(self.home, "kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), program)
+        os.chmod(program, 0o755)
+        ready = os.path.join(self.home, "ready")
+        self.own()
+        # The tests' keys come through its fake input, which it otherwise keeps for its own
+        # programs. It starts the session's programs once its outputs are there: the first says so.
+        self.launch(program, "--virtual", "--width", str(width), "--height", str(height), "--socket", self.socket,
+                    "--no-lockscreen", "--no-global-shortcuts", f"touch {ready}",
+                    env={"DBUS_SESSION_BUS_ADDRESS": "disabled:", "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+        if not wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None, 30, step=0.1) \
+                or self.process.poll() is not None:
+            log = self.compositor_log()
+            self.close()
+            raise RuntimeError("kwin_wayland did not start: " + log)
+
+    def keys(self, letters):
+        return self.command(os.environ["VORTISK_FAKE_KEYBOARD"], letters).returncode
+
+
+def saver_ticks(err):
+    """How often the saver's timer ticked in a run, from its tick report."""
+    match = re.search(rb"ticks: interval %d ms, (\d+) ticks" % SPEED_MS, err)
+    return int(match[1]) if match else 0
+
+
+class KWinTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.kwin = KWinSession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.kwin.close()
+
+    def setUp(self):
+        self.config = tempfile.mkdtemp(prefix="config-", dir=self.kwin.home)
+        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
+            ini.write(f"[Screensaver.vortisk]\nspeed={SPEED_MS}\n")
+        self.kwin.give(self.config)
+        self.kwin.give(os.path.join(self.config, "vortisk.ini"))
+
+    def saver(self):
+        run = self.kwin.start(os.environ["VORTISK"], "/s",
+                              env={"XDG_CONFIG_HOME": self.config, "VORTISK_TICK_REPORT": "1"})
+
+        def stop():
+            if run.poll() is None:
+                run.kill()
+            run.communicate()
+        self.addCleanup(stop)
+        return run
+
+    def window(self, log):
+        """An ordinary window that writes down every key it gets, started as a launcher starts it."""
+        path = self.kwin.writable_path(log)
+        window = self.kwin.start("sh", "-c", f"exec stdbuf -oL weston-eventdemo --log-key > {path}")
+
+        def stop():
+            if window.poll() is None:
+                window.terminate()
+            window.communicate()
+        self.addCleanup(stop)
+        return window, path
+
+    def test_a_new_window_ends_the_saver(self):
+        run = self.saver()
+        time.sleep(SAVER_UP)
+        self.assertIsNone(run.poll(), "the saver ended before the window came")
+        window, keys = self.window("keys-a")
+        opened = time.monotonic()
+        self.assertTrue(wait_until(lambda: run.poll() is not None, AT_ONCE), "the saver goes on")
+        self.assertEqual(run.returncode, 0)
+        print(f"ended {time.monotonic() - opened:.3f} s after the window was started", file=sys.stderr)
+        self.assertIsNone(window.poll(), "the window did not stay")
+        self.assertGreater(saver_ticks(run.communicate()[1]), 0, "the saver did not show before the window came")
+        # The keys go where the user now sees them go.
+        self.assertEqual(self.kwin.keys("kw"), 0)
+
+        def logged():
+            with open(keys) as log:
+                return log.read().count("pressed") == 2
+        self.assertTrue(wait_until(logged, 10), "the window does not get the keys")
+
+    def test_without_a_new_window_the_saver_goes_on(self):
+        run = self.saver()
+        time.sleep(SAVER_UP + AT_ONCE)
+        self.assertIsNone(run.poll(), "the saver ended with no window")
+        run.terminate()
+        self.assertEqual(run.wait(10), 0)
+        self.assertGreater(saver_ticks(run.communicate()[1]), 0, "the saver did not show")
+
+
+if __name__ == "__main__":
+    unittest.main()
