@@ -70,10 +70,11 @@ class WaylandSession:
     def command(self, *args, timeout=30):
         return subprocess.run(self.drop + list(args), env=self.env, capture_output=True, timeout=timeout)
 
-    def start(self, *args, env=None):
-        """A program of the session's user, as a launcher starts it."""
-        return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+    def start(self, *args, env=None, output=True):
+        """A program of the session's user, as a launcher starts it; its output kept, or not
+        when programs it starts may outlive it."""
+        kept = subprocess.PIPE if output else subprocess.DEVNULL
+        return subprocess.Popen(self.drop + list(args), env={**self.env, **(env or {})}, stdout=kept, stderr=kept)
 
     def writable_path(self, name):
         """A path the session's user may write and the test may read."""

@@ -4,14 +4,16 @@ elsewhere. The desktop is a headless KWin of the session's own user."""
 
 import os
 import re
+import shlex
 import shutil
+import signal
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import SPLASH_SECONDS, wait_until  # noqa: E402
+from vortisk_e2e import SPLASH_SECONDS, stop as stop_process, wait_until  # noqa: E402
 from sway_session import WaylandSession  # noqa: E402
 
 # The saver's own timer, at an interval the splash's does not have.
@@ -49,6 +51,30 @@ class KWinSession(WaylandSession):
 
     def keys(self, letters):
         return self.command(os.environ["VORTISK_FAKE_KEYBOARD"], letters).returncode
+
+
+def runs_in(session, program):
+    """The ids of the processes of this session that run this program, however they were named
+    when started (other tests may run it in sessions of their own)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if not entry.isdigit() or os.readlink(f"/proc/{entry}/exe") != os.path.realpath(program):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if b"XDG_RUNTIME_DIR=" + session.home.encode() in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue  # ended while we looked
+    return found
+
+
+def readme_idle_line():
+    """The idle watcher's line the README gives for KDE Plasma on Wayland."""
+    readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+    with open(readme) as text:
+        match = re.search(r"\*\*KDE Plasma \(Wayland\)\*\*: add the same `(swayidle timeout (\d+) '[^`]*')`", text.read())
+    return match[1], match[2]
 
 
 def saver_ticks(err):
@@ -123,6 +149,31 @@ class KWinTest(unittest.TestCase):
         self.assertEqual(run.wait(10), 0)
         self.assertGreater(saver_ticks(run.communicate()[1]), 0, "the saver did not show")
 
+    def test_the_readmes_idle_line_starts_the_saver(self):
+        # As the README has it, with a timeout a test can wait for, started as an autostart
+        # entry starts it; vortisk installed on the path.
+        line, timeout = readme_idle_line()
+        command = shlex.split(line.replace(f"timeout {timeout} ", "timeout 2 ", 1))
+        installed = self.kwin.writable_path("bin")
+        os.mkdir(installed)
+        os.symlink(os.path.realpath(os.environ["VORTISK"]), os.path.join(installed, "vortisk"))
+        idle = self.kwin.start(*command, env={"XDG_CONFIG_HOME": self.config,
+                                              "PATH": installed + ":" + self.kwin.env["PATH"]}, output=False)
+
+        def stop():
+            stop_process(idle)
+            # Once a run has ended, the next timeout starts the next.
+            for run in runs_in(self.kwin, os.environ["VORTISK"]):
+                os.kill(run, signal.SIGTERM)
+        self.addCleanup(stop)
+        # No input at all: the session is idle from the start.
+        self.assertTrue(wait_until(lambda: runs_in(self.kwin, os.environ["VORTISK"]), 2 + AT_ONCE), "no saver")
+        run = runs_in(self.kwin, os.environ["VORTISK"])[0]
+        time.sleep(SAVER_UP)
+        self.assertTrue(os.path.exists(f"/proc/{run}"), "the saver ended by itself")
+        self.assertEqual(self.kwin.keys("x"), 0)
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{run}"), AT_ONCE), "a key does not end it")
+        self.assertIsNone(idle.poll(), "the idle watcher ended")
 
 if __name__ == "__main__":
     unittest.main()
