@@ -70,11 +70,13 @@ def runs_in(session, program):
 
 
 def readme_idle_line():
-    """The idle watcher's line the README gives for KDE Plasma on Wayland."""
+    """The idle watcher the README starts with a KDE Plasma session on Wayland: its autostart
+    entry's command, split as the entry's rules split it, and its timeout."""
     readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
     with open(readme) as text:
-        match = re.search(r"\*\*KDE Plasma \(Wayland\)\*\*: add the same `(swayidle timeout (\d+) '[^`]*')`", text.read())
-    return match[1], match[2]
+        plasma = text.read().split("**KDE Plasma (Wayland)**", 1)[1].split("\n- **", 1)[0]
+    command = shlex.split(re.search(r"^ +Exec=(.*)$", plasma, re.MULTILINE)[1])
+    return command, command.index("timeout") + 1
 
 
 def saver_ticks(err):
@@ -152,8 +154,8 @@ class KWinTest(unittest.TestCase):
     def test_the_readmes_idle_line_starts_the_saver(self):
         # As the README has it, with a timeout a test can wait for, started as an autostart
         # entry starts it; vortisk installed on the path.
-        line, timeout = readme_idle_line()
-        command = shlex.split(line.replace(f"timeout {timeout} ", "timeout 2 ", 1))
+        command, timeout = readme_idle_line()
+        command[timeout] = "2"
         installed = self.kwin.writable_path("bin")
         os.mkdir(installed)
         os.symlink(os.path.realpath(os.environ["VORTISK"]), os.path.join(installed, "vortisk"))
@@ -174,6 +176,7 @@ class KWinTest(unittest.TestCase):
         self.assertEqual(self.kwin.keys("x"), 0)
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{run}"), AT_ONCE), "a key does not end it")
         self.assertIsNone(idle.poll(), "the idle watcher ended")
+
 
 if __name__ == "__main__":
     unittest.main()
