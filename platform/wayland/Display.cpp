@@ -78,6 +78,8 @@ Display::~Display()
     syncs_.clear();
     seat_.reset();
     outputs_.clear();
+    if (placeManager_)
+        zxdg_output_manager_v1_destroy(placeManager_);
     if (layerShell_)
         zwlr_layer_shell_v1_destroy(layerShell_);
     if (shm_)
@@ -100,11 +102,16 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
         shm_ = bind<wl_shm>(registry_, name, wl_shm_interface, version, 1);
     } else if (kind == zwlr_layer_shell_v1_interface.name && !layerShell_) {
         layerShell_ = bind<zwlr_layer_shell_v1>(registry_, name, zwlr_layer_shell_v1_interface, version, 1);
+    } else if (kind == zxdg_output_manager_v1_interface.name && !placeManager_) {
+        placeManager_ = bind<zxdg_output_manager_v1>(registry_, name, zxdg_output_manager_v1_interface, version, 3);
+        for (const auto& output : outputs_)
+            output->describe(placeManager_);
     } else if (kind == wl_seat_interface.name && !seat_) {
         seat_ = std::make_unique<Seat>(bind<wl_seat>(registry_, name, wl_seat_interface, version, 5), seatListener_);
     } else if (kind == wl_output_interface.name) {
         auto output = std::make_unique<Output>(bind<wl_output>(registry_, name, wl_output_interface, version, 3), name);
         Output* added = output.get();
+        added->describe(placeManager_);
         added->onChanged = [this, added] {
             if (onOutputChanged)
                 onOutputChanged(*added);

@@ -27,7 +27,7 @@ public:
     wl_shm* shm() const { return shm_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     const Seat* seat() const { return seat_.get(); }
-    // In the order the compositor announced them; the first is the primary one.
+    // In the order the compositor announced them, which says nothing of where they lie.
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
 
     // Once the toolkit's event loop exists.
@@ -58,6 +58,7 @@ private:
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
+    zxdg_output_manager_v1* placeManager_ = nullptr;
     std::unique_ptr<Seat> seat_;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* notifier_ = nullptr;

@@ -70,13 +70,19 @@ bool LayerRoom::connect()
     if (!display_)
         return false;
     // The toolkit's one screen is the primary output: the saver window is laid out for it.
+    // The primary screen lies at the origin of the desktop; the order the compositor names
+    // its outputs in is no guide (sway 1.10 names the second one first).
     int width = 640, height = 480;
-    if (!display_->outputs().empty()) {
-        const Output& first = *display_->outputs().front();
-        primaryName_ = first.name();
-        if (first.width() > 0 && first.height() > 0) {
-            width = first.width();
-            height = first.height();
+    const Output* home = nullptr;
+    for (const auto& output : display_->outputs()) {
+        if (!home || (output->x() == 0 && output->y() == 0 && (home->x() != 0 || home->y() != 0)))
+            home = output.get();
+    }
+    if (home) {
+        primaryName_ = home->name();
+        if (home->width() > 0 && home->height() > 0) {
+            width = home->width();
+            height = home->height();
         }
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -7,6 +7,8 @@ const wl_output_listener Output::listener = {
         [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
            const char*, const char*, std::int32_t) {
             auto* self = static_cast<Output*>(data);
+            if (self->placed_)
+                return;
             self->x_ = x;
             self->y_ = y;
         },
@@ -30,13 +32,43 @@ const wl_output_listener Output::listener = {
     .description = [](void*, wl_output*, const char*) {},
 };
 
+const zxdg_output_v1_listener Output::placeListener = {
+    .logical_position =
+        [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+            auto* self = static_cast<Output*>(data);
+            self->placed_ = true;
+            self->x_ = x;
+            self->y_ = y;
+        },
+    .logical_size = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    // Before version 3 the place's changes end here rather than with the output's own done.
+    .done =
+        [](void* data, zxdg_output_v1*) {
+            auto* self = static_cast<Output*>(data);
+            if (self->ready_ && self->onChanged)
+                self->onChanged();
+        },
+    .name = [](void*, zxdg_output_v1*, const char*) {},
+    .description = [](void*, zxdg_output_v1*, const char*) {},
+};
+
 Output::Output(wl_output* output, std::uint32_t name) : output_(output), name_(name)
 {
     wl_output_add_listener(output_, &listener, this);
 }
 
+void Output::describe(zxdg_output_manager_v1* manager)
+{
+    if (place_ || !manager)
+        return;
+    place_ = zxdg_output_manager_v1_get_xdg_output(manager, output_);
+    zxdg_output_v1_add_listener(place_, &placeListener, this);
+}
+
 Output::~Output()
 {
+    if (place_)
+        zxdg_output_v1_destroy(place_);
     if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
         wl_output_release(output_);
     else

@@ -8,7 +8,8 @@
 namespace platform::wayland {
 
 // One output the compositor announced: where it lies in the compositor's space and its
-// current mode.
+// current mode. wlroots tells the place only through xdg-output (wl_output says 0, 0 for
+// every output there), so that one is asked too where the compositor has it.
 class Output {
 public:
     Output(wl_output* output, std::uint32_t name);
@@ -24,16 +25,21 @@ public:
     int height() const { return height_; }
     // The compositor has told all it has to tell for now.
     bool ready() const { return ready_; }
+    // Asks for the output's place in the compositor's space.
+    void describe(zxdg_output_manager_v1* manager);
 
     // After each set of changes the compositor ends with done.
     std::function<void()> onChanged;
 
 private:
     static const wl_output_listener listener;
+    static const zxdg_output_v1_listener placeListener;
 
     wl_output* output_;
+    zxdg_output_v1* place_ = nullptr;
     std::uint32_t name_;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    bool placed_ = false;
     bool ready_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <wayland-client.h>
 
+#include "xdg-output-client.h"
 #include "xdg-shell-client.h"
 #define namespace surface_namespace
 #include "wlr-layer-shell-client.h"

@@ -159,7 +159,9 @@ class SwayOutputsTest(unittest.TestCase):
     and a click on an output beside the primary one."""
 
     def test_an_output_that_comes_is_covered(self):
-        sway = SwaySession()
+        # The primary output is the one at the origin, whatever order sway names them in: here
+        # the second.
+        sway = SwaySession(outputs=(("HEADLESS-2", *OUTPUTS[0][1:]), ("HEADLESS-1", *OUTPUTS[1][1:])))
         self.addCleanup(sway.close)
         config = sway.writable_path("config-outputs")
         os.mkdir(config)
