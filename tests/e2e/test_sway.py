@@ -80,6 +80,9 @@ class SwayTest(unittest.TestCase):
 
     def test_splash_covers_then_pointer_moves(self):
         self.settings("speed=0")
+        # The user's pointer rests on the primary output: sway gives its workspace the focus, and
+        # the window opens there (sway 1.10 starts with the focus on the other one).
+        self.assertEqual(self.sway.pointer("100,100"), 0)
         keys = self.open_event_demo("keys-a")
         self.assertTrue(wait_until(lambda: RED in self.sway.screenshot().colours(PRIMARY), 30), "window not drawn")
         before = self.sway.screenshot()
