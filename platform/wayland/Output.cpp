@@ -17,6 +17,8 @@ const wl_output_listener Output::listener = {
             if (!(flags & WL_OUTPUT_MODE_CURRENT))
                 return;
             auto* self = static_cast<Output*>(data);
+            if (self->sized_)
+                return;
             self->width_ = width;
             self->height_ = height;
         },
@@ -40,7 +42,14 @@ const zxdg_output_v1_listener Output::placeListener = {
             self->x_ = x;
             self->y_ = y;
         },
-    .logical_size = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    // What a surface covering the output is configured to.
+    .logical_size =
+        [](void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+            auto* self = static_cast<Output*>(data);
+            self->sized_ = true;
+            self->width_ = width;
+            self->height_ = height;
+        },
     // Before version 3 the place's changes end here rather than with the output's own done.
     .done =
         [](void* data, zxdg_output_v1*) {

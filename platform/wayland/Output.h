@@ -7,9 +7,10 @@
 
 namespace platform::wayland {
 
-// One output the compositor announced: where it lies in the compositor's space and its
-// current mode. wlroots tells the place only through xdg-output (wl_output says 0, 0 for
-// every output there), so that one is asked too where the compositor has it.
+// One output the compositor announced: where it lies in the compositor's space and its size
+// there, which is its mode's unless it is scaled or turned. wlroots tells the place only
+// through xdg-output (wl_output says 0, 0 for every output there), so that one is asked too
+// where the compositor has it.
 class Output {
 public:
     Output(wl_output* output, std::uint32_t name);
@@ -25,7 +26,7 @@ public:
     int height() const { return height_; }
     // The compositor has told all it has to tell for now.
     bool ready() const { return ready_; }
-    // Asks for the output's place in the compositor's space.
+    // Asks for the output's place and size in the compositor's space.
     void describe(zxdg_output_manager_v1* manager);
 
     // After each set of changes the compositor ends with done.
@@ -40,6 +41,7 @@ private:
     std::uint32_t name_;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     bool placed_ = false;
+    bool sized_ = false;
     bool ready_ = false;
 };
 

@@ -13,7 +13,7 @@ import tempfile
 from vortisk_e2e import stop, wait_until
 
 ACCOUNT = "vortisk-e2e"
-# (name, width, height, x, y): the first is the primary output.
+# (name, width, height, x, y[, scale]): the first is the primary output.
 OUTPUTS = (("HEADLESS-1", 800, 600, 0, 0), ("HEADLESS-2", 640, 480, 800, 0))
 LAYOUT = (max(x + w for _, w, _, x, _ in OUTPUTS), max(y + h for _, _, h, _, y in OUTPUTS))
 BAR_HEIGHT = 20
@@ -96,8 +96,10 @@ class SwaySession(WaylandSession):
     def __init__(self, outputs=OUTPUTS):
         super().__init__("vortisk-e2e-sway-")
         with open(os.path.join(self.home, "config"), "w") as config:
-            for name, w, h, x, y in outputs:
+            for name, w, h, x, y, *scale in outputs:
                 config.write(f"output {name} resolution {w}x{h} position {x} {y}\n")
+                if scale:
+                    config.write(f"output {name} scale {scale[0]}\n")
             # A desktop of one colour that is not black, as sway 1.7 draws one and 1.10 does not.
             config.write("output * bg #405060 solid_color\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"

@@ -159,7 +159,7 @@ class SwayTest(unittest.TestCase):
 
 class SwayOutputsTest(unittest.TestCase):
     """An output that comes during a run (sway 1.7 can add a headless one, not take it away),
-    and a click on an output beside the primary one."""
+    a click on an output beside the primary one, and an output sway scales."""
 
     def test_an_output_that_comes_is_covered(self):
         # The primary output is the one at the origin, whatever order sway names them in: here
@@ -191,6 +191,31 @@ class SwayOutputsTest(unittest.TestCase):
         self.assertIsNone(run.poll())
         # A click on another output ends the run as one on the saver window.
         self.assertEqual(sway.pointer("click"), 0)
+        self.assertEqual(run.wait(10), 0)
+
+    def test_a_scaled_output_is_covered_at_its_size(self):
+        # At scale 2 sway places an output of 1600 by 1200 pixels as 800 by 600: the saver window
+        # is laid out for that, and each of its pixels shows as two by two.
+        sway = SwaySession(outputs=(("HEADLESS-1", 1600, 1200, 0, 0, 2),))
+        self.addCleanup(sway.close)
+        config = sway.writable_path("config-scaled")
+        os.mkdir(config)
+        picture = os.path.join(config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=0\n" % picture)
+        for path in (config, picture, os.path.join(config, "vortisk.ini")):
+            sway.give(path)
+        run = sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        home = tuple(2 * n for n in ((800 - PICTURE[0]) // 2, (600 - PICTURE[1]) // 2, *PICTURE))
+
+        def covered():
+            shot = sway.screenshot()
+            return shot.width == 1600 and shot.box_of(GREEN, (0, 0, 1600, 1200)) == home \
+                and shot.colours((0, 0, 1600, 1200)) == {BLACK, GREEN}
+        self.assertTrue(wait_until(covered, 30), "the picture is not at home on the scaled output")
+        self.assertEqual(sway.keys("k"), 0)
         self.assertEqual(run.wait(10), 0)
 
 
