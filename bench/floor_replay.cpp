@@ -14,6 +14,7 @@
 #include "platform/qt/PictureData.h"
 #include "platform/qt/ScaledPictureCache.h"
 #include "platform/qt/SmoothScaler.h"
+#include "support/ToolkitAccess.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "floor_replay: no picture\n");
         return 1;
     }
-    Kernel kernel(picture->data()->image);
+    Kernel kernel(platform::testing::Access::data(*picture)->image);
     // The kernel keeps the sizes it met first, as the program's did: it meets
     // them in the same order, untimed, before the replay.
     std::vector<std::uint32_t> scratch;
