@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 #include "platform/qt/ChangeRecord.h"
 #include "platform/qt/FramePacer.h"
+#include "platform/qt/FrameRequests.h"
 #include "platform/qt/InputConversions.h"
 #include "platform/qt/PictureWidget.h"
 #include "platform/qt/QtConversions.h"
@@ -92,7 +93,7 @@ void WindowWidget::fillBackground()
 void WindowWidget::requestFrame()
 {
     if (!frameRequested_)
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        FrameRequests::request(this);
     frameRequested_ = true;
 }
 
