@@ -37,16 +37,11 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     if (watched != window_ || event->type() != QEvent::UpdateRequest)
         return false;
     const auto now = std::chrono::steady_clock::now();
-    const auto since = now - lastPaint_;
-    const auto period = framePeriod();
-    if (painted_ && since < period) {
-        if (!resume_.isActive())
-            resume_.start(std::chrono::ceil<std::chrono::milliseconds>(period - since));
-        return true;
-    }
-    painted_ = true;
-    lastPaint_ = now;
-    return false;
+    if (frameSlots_.admits(now.time_since_epoch(), framePeriod()))
+        return false;
+    if (!resume_.isActive())
+        resume_.start(std::chrono::ceil<std::chrono::milliseconds>(frameSlots_.nextSlot() - now.time_since_epoch()));
+    return true;
 }
 
 } // namespace platform

@@ -3,7 +3,9 @@
 // Holds a window's repaints to the screen's frame rate. A timer that ticks every
 // millisecond moves a picture far more often than any screen shows a frame, and
 // painting every move would leave the ticks no time of their own: moves in
-// between are gathered into the next frame's paint.
+// between are gathered into the next frame's paint, one paint a frame.
+
+#include "platform/FrameSlots.h"
 
 #include <QObject>
 #include <QTimer>
@@ -26,8 +28,7 @@ private:
 
     QWidget* window_;
     QTimer resume_;
-    std::chrono::steady_clock::time_point lastPaint_{};
-    bool painted_ = false;
+    FrameSlots frameSlots_;
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/FrameSlots.h"
 #include "platform/Program.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
@@ -9,9 +10,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Counts the frames it is sent.
 class FrameCounter : public QWidget {
@@ -40,10 +44,53 @@ class FramePacingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void frameSlots_data();
+    void frameSlots();
     void framesOfATick_data();
     void framesOfATick();
     void framesOfATimerTick();
 };
+
+void FramePacingTest::frameSlots_data()
+{
+    QTest::addColumn<QList<int>>("askedAt"); // microseconds
+    QTest::addColumn<int>("periodUs");
+    QTest::addColumn<QList<bool>>("painted");
+    QTest::addColumn<int>("nextSlotUs");
+
+    // clang-format off
+    QTest::newRow("ticks of 1 ms paint once a frame")
+        << QList<int>{0, 1000, 2000, 16000, 17000, 18000, 33000, 34000} << 16667
+        << QList<bool>{true, false, false, false, true, false, false, true} << 50001;
+    QTest::newRow("ticks of 20 ms paint every tick, early or late")
+        << QList<int>{0, 20000, 36000, 60000, 75000, 100000} << 16667
+        << QList<bool>{true, true, true, true, true, true} << 100002;
+    QTest::newRow("a held paint waits for the next slot")
+        << QList<int>{0, 10000} << 16667 << QList<bool>{true, false} << 16667;
+    QTest::newRow("slots stay on their grid after a pause")
+        << QList<int>{0, 105000, 110000} << 16667 << QList<bool>{true, true, false} << 116669;
+    QTest::newRow("a new rate starts the slots again")
+        << QList<int>{0, 105000, 108000} << 0 << QList<bool>{true, true, false} << 110000;
+    // clang-format on
+}
+
+void FramePacingTest::frameSlots()
+{
+    QFETCH(QList<int>, askedAt);
+    QFETCH(int, periodUs);
+    QFETCH(QList<bool>, painted);
+    QFETCH(int, nextSlotUs);
+
+    platform::FrameSlots frameSlots;
+    QList<bool> seen;
+    for (int i = 0; i < askedAt.size(); ++i) {
+        // Period 0 in the table: 16.667 ms, then 5 ms from the second paint on.
+        const auto period = periodUs ? std::chrono::microseconds(periodUs) : (i == 0 ? 16667us : 5000us);
+        seen.append(frameSlots.admits(std::chrono::microseconds(askedAt[i]), period));
+    }
+    QCOMPARE(seen, painted);
+    QCOMPARE(std::chrono::duration_cast<std::chrono::microseconds>(frameSlots.nextSlot()).count(), nextSlotUs);
+}
 
 void FramePacingTest::framesOfATick_data()
 {
