@@ -1,6 +1,7 @@
 #include "platform/x11/XcbAccess.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 
@@ -8,12 +9,21 @@ namespace platform::x11 {
 
 xcb_connection_t* xcbConnection()
 {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    // Asked on every frame: the toolkit's lookup of its native interface goes
+    // through string compares, and an application keeps its connection.
+    static QPointer<QCoreApplication> askedOf;
+    static xcb_connection_t* connection = nullptr;
+    QCoreApplication* instance = QCoreApplication::instance();
+    if (instance && askedOf == instance)
+        return connection;
+    askedOf = instance;
+    connection = nullptr;
+    auto* app = qobject_cast<QGuiApplication*>(instance);
     if (!app)
         return nullptr;
     if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>())
-        return x11->connection();
-    return nullptr;
+        connection = x11->connection();
+    return connection;
 }
 
 std::vector<std::uint32_t> rootWindows(xcb_connection_t* connection)
