@@ -173,6 +173,12 @@ bool PictureWidget::drawsOpaque() const
     return pictureData && control_.borderStyle() == PictureControl::BorderStyle::None && coversAll();
 }
 
+qint64 PictureWidget::pixelsKey() const
+{
+    const PictureData* pictureData = control_.picture().data();
+    return pictureData ? pictureData->image.cacheKey() : 0;
+}
+
 const QImage* PictureWidget::unscaledImage() const
 {
     const PictureData* pictureData = control_.picture().data();

@@ -28,6 +28,8 @@ public:
     bool drawsOpaque() const;
     // The pixels paintEvent draws in `part` (widget coordinates), rows `stride` apart.
     void writePixels(QRect part, std::uint32_t* target, qsizetype stride);
+    // Names the pixels drawn: the same key at the same geometry draws the same.
+    qint64 pixelsKey() const;
     // The picture drawn at its own size from the widget's corner; null when scaled.
     const QImage* unscaledImage() const;
     // The window puts this widget's pixels itself; the toolkit paints none.

@@ -145,6 +145,7 @@ void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
     shown->widget = &widget;
     shown->role = role;
     shown->color = window.backColor();
+    shown->drawing = std::make_unique<WindowDrawing>(widget);
     Shown& added = *shown;
     shown_.push_back(std::move(shown));
     if (role == Window::Role::Splash) {
@@ -178,25 +179,16 @@ void LayerRoom::cover(Shown& shown, Output& output)
 
 void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region)
 {
-    QPainter painter(&picture);
-    painter.setClipRegion(region);
-    painter.fillRect(region.boundingRect(), toQColor(shown.color));
     const bool showsWindow = shown.role == Window::Role::Splash || surface.output().name() == primaryName_;
-    if (!showsWindow || !shown.widget)
+    if (showsWindow && shown.widget) {
+        shown.drawing->draw(picture, region, shown.color);
         return;
-    // Where no control lies the window shows its colour alone: only the controls are drawn.
-    QRegion controls;
-    for (const QObject* child : shown.widget->children()) {
-        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible())
-            controls += static_cast<const QWidget*>(child)->geometry();
     }
-    const QRegion drawn = region & controls & shown.widget->rect();
-    if (drawn.isEmpty())
-        return;
-    rendering_ = true;
-    shown.widget->render(&painter, drawn.boundingRect().topLeft(), drawn,
-                         QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    rendering_ = false;
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QColor color = toQColor(shown.color);
+    for (const QRect& rect : region)
+        painter.fillRect(rect, color);
 }
 
 void LayerRoom::forget(Window& window)
@@ -222,7 +214,7 @@ void LayerRoom::forget(Window& window)
 bool LayerRoom::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (rendering_ || !watched->isWidgetType()
+    if (!watched->isWidgetType()
         || (type != QEvent::Paint && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show
             && type != QEvent::Hide))
         return false;
@@ -233,7 +225,8 @@ bool LayerRoom::eventFilter(QObject* watched, QEvent* event)
         if (candidate->widget == top)
             shown = candidate.get();
     }
-    if (!shown)
+    // While the room draws the window itself, it sees what changed on its own.
+    if (!shown || shown->drawing->rendering() || !shown->drawing->drawnByToolkit())
         return false;
     // The toolkit moves a control by copying its pixels off screen, without painting it:
     // where it was and where it is both change on the surface.
@@ -266,9 +259,13 @@ void LayerRoom::beforeWaiting()
         const std::uint32_t color = shown->window->backColor();
         const bool recolored = color != shown->color;
         shown->color = color;
+        const WindowDrawing::Changes changes = shown->drawing->look();
         for (auto& surface : shown->surfaces) {
-            if (recolored)
+            const bool showsWindow = shown->role == Window::Role::Splash || surface->output().name() == primaryName_;
+            if (recolored || (showsWindow && changes.all))
                 surface->invalidateAll();
+            else if (showsWindow)
+                surface->invalidate(changes.region);
             surface->draw();
         }
     }

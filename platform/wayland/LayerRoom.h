@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/WindowDrawing.h"
 #include "platform/wayland/Display.h"
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/Room.h"
@@ -47,6 +48,7 @@ private:
         QPointer<QWidget> widget;
         Window::Role role = Window::Role::Ordinary;
         std::uint32_t color = 0;
+        std::unique_ptr<WindowDrawing> drawing;
         std::vector<std::unique_ptr<LayerSurface>> surfaces;
     };
     struct Hit {
@@ -72,7 +74,6 @@ private:
     // The splash's surface stays until the saver's surfaces show: the keyboard never falls
     // to a window in between.
     std::vector<std::unique_ptr<LayerSurface>> retiring_;
-    bool rendering_ = false;
     bool keyboardOnOurs_ = false;
     Qt::MouseButtons buttons_;
     QPointF lastPosition_;

@@ -24,7 +24,6 @@ const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
             self->configured_ = true;
             if (self->onConfigured)
                 self->onConfigured();
-            self->draw();
         },
     .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerSurface*>(data)->closed_ = true; },
 };
@@ -35,7 +34,6 @@ const wl_callback_listener LayerSurface::frameListener = {
             auto* self = static_cast<LayerSurface*>(data);
             wl_callback_destroy(callback);
             self->frame_ = nullptr;
-            self->draw();
         },
 };
 

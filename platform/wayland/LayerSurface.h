@@ -42,7 +42,9 @@ public:
 
     void invalidate(const QRegion& region);
     void invalidateAll();
-    // Shows what changed, unless the compositor has not asked for the next frame yet.
+    // Shows what changed, unless the compositor has not asked for the next frame yet. Called
+    // by the room alone, before the event loop waits, once it has seen what changed: a frame
+    // drawn as the compositor's events arrive could show a window half way through a change.
     void draw();
 
 private:

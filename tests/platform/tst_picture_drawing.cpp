@@ -5,6 +5,7 @@
 #include "platform/qt/PictureWidget.h"
 #include "platform/qt/ScaledPictureCache.h"
 #include "platform/qt/SmoothScaler.h"
+#include "platform/qt/WindowDrawing.h"
 #include "support/TestClock.h"
 #include "support/ToolkitAccess.h"
 
@@ -122,6 +123,8 @@ private slots:
     void borderAroundThePicture();
     void writtenPixelsAreThePaintedOnes_data();
     void writtenPixelsAreThePaintedOnes();
+    void ownDrawingShowsWhatTheToolkitPaints_data();
+    void ownDrawingShowsWhatTheToolkitPaints();
 };
 
 void PictureDrawingTest::oneColourStaysOneColour_data()
@@ -372,6 +375,112 @@ void PictureDrawingTest::writtenPixelsAreThePaintedOnes()
     widget->writePixels(part, reinterpret_cast<std::uint32_t*>(written.bits()), written.bytesPerLine() / 4);
     const QImage painted = stage.rendered().copy(part.translated(widget->geometry().topLeft()));
     QCOMPARE(written, painted);
+}
+
+namespace {
+
+enum class Change { Move, Grow, Recolour, Hide, PastTheEdge, NewPicture, Border };
+
+// A compositor's buffer as the room keeps it: what changed since it was last drawn.
+struct Buffer {
+    Buffer() { image.fill(Qt::magenta); }
+    QImage image{300, 200, QImage::Format_RGB32};
+    QRegion stale{QRect(0, 0, 300, 200)};
+};
+
+} // namespace
+
+void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("stretch");
+    QTest::addColumn<bool>("drawsItself"); // after the change
+    // clang-format off
+    QTest::newRow("moved")               << Change::Move        << false << true;
+    QTest::newRow("moved and resized")   << Change::Grow        << true  << true;
+    QTest::newRow("colour changed")      << Change::Recolour    << false << true;
+    QTest::newRow("picture hidden")      << Change::Hide        << false << true;
+    QTest::newRow("past the left edge")  << Change::PastTheEdge << true  << true;
+    QTest::newRow("another picture")     << Change::NewPicture  << false << true;
+    QTest::newRow("a border: toolkit's") << Change::Border      << false << false;
+    // clang-format on
+}
+
+void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
+{
+    // Two buffers drawn in turn, each with what changed since it last showed, as the
+    // Wayland room does: each shows what the toolkit paints for the window at that time.
+    QFETCH(Change, change);
+    QFETCH(bool, stretch);
+    QFETCH(bool, drawsItself);
+    Stage stage(pattern(60, 45));
+    stage.control.setStretch(stretch);
+    stage.control.move(40 * 15.0f, 30 * 15.0f, 70 * 15.0f, 50 * 15.0f);
+    stage.window.Show();
+    QWidget* window = widgetOf(stage.window);
+    QCOMPARE(window->size(), QSize(300, 200));
+    auto picture = [](QImage image) {
+        return platform::testing::Access::picture(
+            std::make_shared<const platform::PictureData>(platform::PictureData{std::move(image)}));
+    };
+    const platform::Picture others[] = {picture(pattern(60, 45).mirrored()), picture(pattern(60, 45).mirrored(true))};
+    Buffer buffers[2];
+    auto drawing = std::make_unique<platform::WindowDrawing>(*window);
+    std::uint32_t shownColor = stage.window.backColor();
+    auto nextFrame = [&](Buffer& buffer) {
+        // The room tells a new colour itself: everything changes.
+        const platform::WindowDrawing::Changes changes = drawing->look();
+        const bool recoloured = stage.window.backColor() != shownColor;
+        shownColor = stage.window.backColor();
+        for (Buffer& each : buffers)
+            each.stale += changes.all || recoloured ? QRegion(window->rect()) : changes.region;
+        drawing->draw(buffer.image, buffer.stale, shownColor);
+        buffer.stale = QRegion();
+    };
+    auto painted = [&] {
+        // The toolkit paints no child of a window whose updates are off.
+        const bool off = !window->updatesEnabled();
+        window->setUpdatesEnabled(true);
+        const QImage image = stage.rendered();
+        window->setUpdatesEnabled(!off);
+        return image;
+    };
+    nextFrame(buffers[0]);
+    QVERIFY(!drawing->drawnByToolkit());
+    QCOMPARE(buffers[0].image, painted());
+    for (int step = 1; step <= 2; ++step) {
+        switch (change) {
+        case Change::Move:
+            stage.control.move((40 + 7 * step) * 15.0f, (30 - 5 * step) * 15.0f);
+            break;
+        case Change::Grow:
+            stage.control.move((40 - 3 * step) * 15.0f, (30 - 2 * step) * 15.0f, (70 + 6 * step) * 15.0f,
+                               (50 + 4 * step) * 15.0f);
+            break;
+        case Change::Recolour:
+            stage.window.setBackColor(platform::rgb(0, 40 * step, 255));
+            break;
+        case Change::Hide:
+            stage.control.setVisible(step == 2);
+            break;
+        case Change::PastTheEdge:
+            stage.control.move(-30.0f * 15 * step, 30 * 15.0f);
+            break;
+        case Change::NewPicture:
+            stage.control.setPicture(others[step - 1]);
+            break;
+        case Change::Border:
+            stage.control.setBorderStyle(step == 1 ? platform::PictureControl::BorderStyle::FixedSingle
+                                                   : platform::PictureControl::BorderStyle::None);
+            break;
+        }
+        Buffer& buffer = buffers[step % 2];
+        // Only the buffer's stale pixels are drawn: the rest must be right already.
+        nextFrame(buffer);
+        if (step == 1)
+            QCOMPARE(!drawing->drawnByToolkit(), drawsItself);
+        QCOMPARE(buffer.image, painted());
+    }
 }
 
 QTEST_MAIN(PictureDrawingTest)
