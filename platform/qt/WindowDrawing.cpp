@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 namespace platform {
@@ -36,54 +37,52 @@ std::optional<PictureWidget*> WindowDrawing::plainPicture() const
     return found;
 }
 
-WindowDrawing::Changes WindowDrawing::look()
+bool WindowDrawing::look()
 {
     if (!window_)
+        return false;
+    const bool itself = plainPicture().has_value();
+    if (itself == drawsItself_)
+        return false;
+    drawsItself_ = itself;
+    // With its updates off the toolkit neither paints the window off screen nor copies its
+    // controls about there as they move; on again, it paints it whole.
+    window_->setUpdatesEnabled(!drawsItself_);
+    return true;
+}
+
+WindowDrawing::Layer WindowDrawing::pictureLayer() const
+{
+    PictureWidget* picture = window_ && drawsItself_ ? plainPicture().value_or(nullptr) : nullptr;
+    if (!picture)
         return {};
-    const std::optional<PictureWidget*> plain = plainPicture();
-    PictureWidget* picture = plain.value_or(nullptr);
-    const QRect place = picture ? picture->geometry() : QRect();
-    const qint64 pixels = picture ? picture->pixelsKey() : 0;
-    Changes changes;
-    if (plain.has_value() != drawsItself_) {
-        drawsItself_ = plain.has_value();
-        // With its updates off the toolkit neither paints the window off screen nor copies
-        // its controls about there as they move; on again, it paints it whole.
-        window_->setUpdatesEnabled(!drawsItself_);
-        changes.all = true;
-    } else if (drawsItself_ && (picture != picture_ || place != place_ || pixels != pixels_)) {
-        changes.region = QRegion(place_) + place;
-    }
-    picture_ = picture;
-    place_ = place;
-    pixels_ = pixels;
-    return changes;
+    const QRect place = picture->geometry() & window_->rect();
+    if (place.isEmpty())
+        return {};
+    return {place, place.translated(-picture->geometry().topLeft()), picture->size(), picture->pixelsKey()};
+}
+
+void WindowDrawing::drawPicture(QImage& target, QRect part)
+{
+    PictureWidget* picture = window_ && drawsItself_ ? plainPicture().value_or(nullptr) : nullptr;
+    if (!picture || !picture->rect().contains(part) || !target.rect().contains(QRect(QPoint(0, 0), part.size())))
+        return;
+    picture->writePixels(part, reinterpret_cast<std::uint32_t*>(target.bits()), target.bytesPerLine() / 4);
 }
 
 void WindowDrawing::draw(QImage& target, const QRegion& region, std::uint32_t color)
 {
     if (!window_ || region.isEmpty())
         return;
-    PictureWidget* picture = drawsItself_ ? plainPicture().value_or(nullptr) : nullptr;
-    const QRect shown = picture ? picture->geometry() & window_->rect() : QRect();
     {
         QPainter painter(&target);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const QColor fill = toQColor(color);
-        for (const QRect& rect : region - shown)
+        for (const QRect& rect : region)
             painter.fillRect(rect, fill);
     }
-    if (!drawsItself_) {
+    if (!drawsItself_)
         drawThroughToolkit(target, region);
-        return;
-    }
-    if (!picture)
-        return;
-    const QPoint corner = picture->geometry().topLeft();
-    auto* pixels = reinterpret_cast<std::uint32_t*>(target.bits());
-    const qsizetype stride = target.bytesPerLine() / 4;
-    for (const QRect& rect : region& shown& target.rect())
-        picture->writePixels(rect.translated(-corner), pixels + rect.top() * stride + rect.left(), stride);
 }
 
 void WindowDrawing::drawThroughToolkit(QImage& target, const QRegion& region)

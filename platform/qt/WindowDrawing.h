@@ -2,19 +2,19 @@
 
 // A window's pixels drawn by the program into memory of its own, such as a compositor's
 // shared buffers. While the window shows at most one opaque picture on its colour, the
-// picture's own pixels are written and the rest is filled, and the toolkit paints nothing:
-// painting the window off screen and then again into the buffer costs a tick of the saver
-// several times what the pixels themselves do. What changed is then told from where the
-// picture is and what it shows. Any other window the toolkit paints and renders.
+// toolkit paints nothing: painting the window off screen and then again into the buffer
+// costs a tick of the saver several times what the pixels themselves do. The window is then
+// drawn as two layers: its colour everywhere, and above it the picture's own pixels, which
+// a compositor moves without a pixel drawn. Any other window the toolkit paints and renders.
 
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 
 #include <cstdint>
 #include <optional>
 
 class QImage;
+class QRegion;
 class QWidget;
 
 namespace platform {
@@ -28,19 +28,27 @@ public:
     WindowDrawing(const WindowDrawing&) = delete;
     WindowDrawing& operator=(const WindowDrawing&) = delete;
 
-    struct Changes {
-        // Everything is to be drawn anew: the drawing changed hands.
-        bool all = false;
-        // The window's pixels that changed since the last look, while the program draws.
-        QRegion region;
-    };
-    // Once a frame, before drawing: what changed since the last look.
-    Changes look();
+    // Once a frame, before drawing. True when the drawing changed hands between the toolkit
+    // and the program: everything is to be drawn anew.
+    bool look();
     // The toolkit paints the window: its paint events say what changed.
     bool drawnByToolkit() const { return !drawsItself_; }
     // Draws `region` of the window (its own coordinates) into `target` from its corner; the
-    // window's colour is `color`, also where the window does not reach.
+    // window's colour is `color`, also where the window does not reach. While the program
+    // draws, that is the colour alone: the picture is a layer of its own above it.
     void draw(QImage& target, const QRegion& region, std::uint32_t color);
+
+    // The picture's layer while the program draws: empty where there is none.
+    struct Layer {
+        QRect place; // in the window, within it
+        QRect part; // of the picture, of the place's size
+        QSize size; // of the whole picture
+        qint64 pixels = 0; // the same at the same size and part shows the same
+    };
+    Layer pictureLayer() const;
+    // The picture's pixels of `part` into `target`, from its corner.
+    void drawPicture(QImage& target, QRect part);
+
     // While drawing through the toolkit: its own paint events are not the room's.
     bool rendering() const { return rendering_; }
 
@@ -53,10 +61,6 @@ private:
     QPointer<QWidget> window_;
     bool drawsItself_ = false;
     bool rendering_ = false;
-    // What the last look saw, while the program draws.
-    QPointer<PictureWidget> picture_;
-    QRect place_;
-    qint64 pixels_ = 0;
 };
 
 } // namespace platform

@@ -59,7 +59,7 @@ std::unique_ptr<Display> Display::connect(SeatListener& seatListener)
     // The globals, then what the outputs and the seat say of themselves.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0)
         return nullptr;
-    if (!result->compositor_ || !result->shm_ || !result->layerShell_)
+    if (!result->compositor_ || !result->subcompositor_ || !result->shm_ || !result->layerShell_)
         return nullptr;
     return result;
 }
@@ -84,6 +84,8 @@ Display::~Display()
         zwlr_layer_shell_v1_destroy(layerShell_);
     if (shm_)
         wl_shm_destroy(shm_);
+    if (subcompositor_)
+        wl_subcompositor_destroy(subcompositor_);
     if (compositor_)
         wl_compositor_destroy(compositor_);
     wl_registry_destroy(registry_);
@@ -98,6 +100,8 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
         // Damage in buffer pixels needs version 4.
         if (version >= 4)
             compositor_ = bind<wl_compositor>(registry_, name, wl_compositor_interface, version, 4);
+    } else if (kind == wl_subcompositor_interface.name && !subcompositor_) {
+        subcompositor_ = bind<wl_subcompositor>(registry_, name, wl_subcompositor_interface, version, 1);
     } else if (kind == wl_shm_interface.name && !shm_) {
         shm_ = bind<wl_shm>(registry_, name, wl_shm_interface, version, 1);
     } else if (kind == zwlr_layer_shell_v1_interface.name && !layerShell_) {

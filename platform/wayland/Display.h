@@ -24,6 +24,7 @@ public:
     ~Display() override;
 
     wl_compositor* compositor() const { return compositor_; }
+    wl_subcompositor* subcompositor() const { return subcompositor_; }
     wl_shm* shm() const { return shm_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     const Seat* seat() const { return seat_.get(); }
@@ -56,6 +57,7 @@ private:
     SeatListener& seatListener_;
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
+    wl_subcompositor* subcompositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     zxdg_output_manager_v1* placeManager_ = nullptr;

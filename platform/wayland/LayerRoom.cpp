@@ -155,6 +155,7 @@ void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
             surface.paint = [this, &added, &surface](QImage& picture, const QRegion& region) {
                 paint(added, surface, picture, region);
             };
+            surface.paintPiece = [&added](QImage& picture, QRect part) { added.drawing->drawPicture(picture, part); };
         }
         return;
     }
@@ -175,6 +176,8 @@ void LayerRoom::cover(Shown& shown, Output& output)
     surface.paint = [this, &shown, &surface](QImage& picture, const QRegion& region) {
         paint(shown, surface, picture, region);
     };
+    if (output.name() == primaryName_)
+        surface.paintPiece = [&shown](QImage& picture, QRect part) { shown.drawing->drawPicture(picture, part); };
 }
 
 void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region)
@@ -259,13 +262,18 @@ void LayerRoom::beforeWaiting()
         const std::uint32_t color = shown->window->backColor();
         const bool recolored = color != shown->color;
         shown->color = color;
-        const WindowDrawing::Changes changes = shown->drawing->look();
+        const bool changedHands = shown->drawing->look();
+        const WindowDrawing::Layer layer = shown->drawing->pictureLayer();
         for (auto& surface : shown->surfaces) {
             const bool showsWindow = shown->role == Window::Role::Splash || surface->output().name() == primaryName_;
-            if (recolored || (showsWindow && changes.all))
+            if (recolored || (showsWindow && changedHands))
                 surface->invalidateAll();
-            else if (showsWindow)
-                surface->invalidate(changes.region);
+            if (showsWindow) {
+                const QRect place = layer.place & QRect(QPoint(0, 0), surface->size());
+                surface->setPiece(
+                    {place, QRect(layer.part.topLeft() + (place.topLeft() - layer.place.topLeft()), place.size()),
+                     layer.size, layer.pixels});
+            }
             surface->draw();
         }
     }

@@ -19,6 +19,8 @@ const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
             if (!self->configured_ || size != self->size_) {
                 self->size_ = size;
                 self->buffers_.clear();
+                self->pieceBuffers_.clear();
+                self->shownPiece_ = Piece();
                 self->invalidateAll();
             }
             self->configured_ = true;
@@ -64,6 +66,11 @@ LayerSurface::~LayerSurface()
 {
     if (frame_)
         wl_callback_destroy(frame_);
+    if (subsurface_)
+        wl_subsurface_destroy(subsurface_);
+    if (pieceSurface_)
+        wl_surface_destroy(pieceSurface_);
+    pieceBuffers_.clear();
     zwlr_layer_surface_v1_destroy(layer_);
     wl_surface_destroy(surface_);
     buffers_.clear();
@@ -96,25 +103,85 @@ ShmBuffer* LayerSurface::freeBuffer()
     return buffers_.back().get();
 }
 
+ShmBuffer* LayerSurface::freePieceBuffer(QSize size)
+{
+    for (auto& buffer : pieceBuffers_) {
+        if (!buffer->busy() && buffer->reshape(size))
+            return buffer.get();
+    }
+    if (pieceBuffers_.size() >= MostBuffers)
+        return nullptr;
+    // Room for a piece as large as the surface: it then never needs new memory.
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
+    if (!buffer->valid() || !buffer->reshape(size))
+        return nullptr;
+    pieceBuffers_.push_back(std::move(buffer));
+    return pieceBuffers_.back().get();
+}
+
+bool LayerSurface::showPiece()
+{
+    if (piece_.place.isEmpty()) {
+        if (pieceSurface_ && !shownPiece_.place.isEmpty()) {
+            wl_surface_attach(pieceSurface_, nullptr, 0, 0);
+            wl_surface_commit(pieceSurface_);
+        }
+        shownPiece_ = piece_;
+        return true;
+    }
+    if (!pieceSurface_) {
+        pieceSurface_ = wl_compositor_create_surface(display_.compositor());
+        // The pointer on the picture is on the surface below, where the room looks for it.
+        wl_region* nowhere = wl_compositor_create_region(display_.compositor());
+        wl_surface_set_input_region(pieceSurface_, nowhere);
+        wl_region_destroy(nowhere);
+        subsurface_ = wl_subcompositor_get_subsurface(display_.subcompositor(), pieceSurface_, surface_);
+    }
+    const bool hidden = shownPiece_.place.isEmpty();
+    if (hidden || piece_.pixels != shownPiece_.pixels || piece_.size != shownPiece_.size
+        || piece_.part != shownPiece_.part) {
+        ShmBuffer* buffer = freePieceBuffer(piece_.part.size());
+        if (!buffer)
+            return false;
+        paintPiece(buffer->image(), piece_.part);
+        wl_surface_attach(pieceSurface_, buffer->handle(), 0, 0);
+        wl_surface_damage_buffer(pieceSurface_, 0, 0, piece_.part.width(), piece_.part.height());
+        buffer->setBusy();
+        wl_surface_commit(pieceSurface_);
+    }
+    // Taken with the surface's next commit, as the subsurface's new pixels are.
+    if (hidden || piece_.place.topLeft() != shownPiece_.place.topLeft())
+        wl_subsurface_set_position(subsurface_, piece_.place.x(), piece_.place.y());
+    shownPiece_ = piece_;
+    return true;
+}
+
 void LayerSurface::draw()
 {
     // Without a painter (a surface on its way out) the last frame stays as it is.
-    if (!configured_ || closed_ || frame_ || pending_.isEmpty() || size_.isEmpty() || !paint)
+    if (!configured_ || closed_ || frame_ || size_.isEmpty() || !paint)
         return;
-    ShmBuffer* buffer = freeBuffer();
-    if (!buffer)
+    const bool pieceChanged = !(piece_ == shownPiece_) && paintPiece;
+    if (pending_.isEmpty() && !pieceChanged)
         return;
-    for (auto& each : buffers_)
-        each->stale += pending_;
-    paint(buffer->image(), buffer->stale);
-    buffer->stale = QRegion();
-    wl_surface_attach(surface_, buffer->handle(), 0, 0);
-    for (const QRect& rect : pending_)
-        wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
-    pending_ = QRegion();
+    ShmBuffer* buffer = nullptr;
+    if (!pending_.isEmpty() && !(buffer = freeBuffer()))
+        return;
+    if (pieceChanged && !showPiece())
+        return;
+    if (buffer) {
+        for (auto& each : buffers_)
+            each->stale += pending_;
+        paint(buffer->image(), buffer->stale);
+        buffer->stale = QRegion();
+        wl_surface_attach(surface_, buffer->handle(), 0, 0);
+        for (const QRect& rect : pending_)
+            wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+        pending_ = QRegion();
+        buffer->setBusy();
+    }
     frame_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_, &frameListener, this);
-    buffer->setBusy();
     wl_surface_commit(surface_);
     shown_ = true;
 }

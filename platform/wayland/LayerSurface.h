@@ -40,6 +40,19 @@ public:
     // The compositor placed the surface or changed its size.
     std::function<void()> onConfigured;
 
+    // A picture above the surface's own pixels, in a subsurface: moved by the compositor
+    // alone, drawn again only when what it shows changes.
+    struct Piece {
+        QRect place; // on the surface; empty: none
+        QRect part; // of the picture, of the place's size
+        QSize size; // of the whole picture
+        qint64 pixels = 0; // names the picture's pixels
+        bool operator==(const Piece&) const = default;
+    };
+    void setPiece(const Piece& piece) { piece_ = piece; }
+    // Writes the piece's part of the picture into the image, of the part's size.
+    std::function<void(QImage& picture, QRect part)> paintPiece;
+
     void invalidate(const QRegion& region);
     void invalidateAll();
     // Shows what changed, unless the compositor has not asked for the next frame yet. Called
@@ -51,6 +64,8 @@ private:
     static const zwlr_layer_surface_v1_listener layerListener;
     static const wl_callback_listener frameListener;
     ShmBuffer* freeBuffer();
+    ShmBuffer* freePieceBuffer(QSize size);
+    bool showPiece();
 
     Display& display_;
     Output& output_;
@@ -60,6 +75,11 @@ private:
     QSize size_;
     QRegion pending_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    wl_surface* pieceSurface_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    std::vector<std::unique_ptr<ShmBuffer>> pieceBuffers_;
+    Piece piece_;
+    Piece shownPiece_;
     bool configured_ = false;
     bool shown_ = false;
     bool closed_ = false;

@@ -11,8 +11,7 @@ const wl_buffer_listener ShmBuffer::listener = {
 
 ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height)
 {
-    const int stride = width * 4;
-    size_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    size_ = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
     if (size_ == 0)
         return;
     const int fd = memfd_create("vortisk-frame", MFD_CLOEXEC);
@@ -28,14 +27,31 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height)
         close(fd);
         return;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size_));
-    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
+    pool_ = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size_));
     close(fd);
+    makeBuffer(width, height);
+}
+
+void ShmBuffer::makeBuffer(int width, int height)
+{
+    const int stride = width * 4;
+    buffer_ = wl_shm_pool_create_buffer(pool_, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(buffer_, &listener, this);
     // The toolkit's 32-bit RGB is the compositor's XRGB8888 on a little-endian machine,
     // its top byte always 0xFF.
     image_ = QImage(static_cast<uchar*>(memory_), width, height, stride, QImage::Format_RGB32);
+}
+
+bool ShmBuffer::reshape(QSize size)
+{
+    if (size == image_.size())
+        return true;
+    if (busy_ || !pool_ || size.isEmpty()
+        || static_cast<std::size_t>(size.width()) * 4 * static_cast<std::size_t>(size.height()) > size_)
+        return false;
+    wl_buffer_destroy(buffer_);
+    makeBuffer(size.width(), size.height());
+    return true;
 }
 
 ShmBuffer::~ShmBuffer()
@@ -43,6 +59,8 @@ ShmBuffer::~ShmBuffer()
     image_ = QImage();
     if (buffer_)
         wl_buffer_destroy(buffer_);
+    if (pool_)
+        wl_shm_pool_destroy(pool_);
     if (memory_)
         munmap(memory_, size_);
 }

@@ -22,12 +22,17 @@ public:
     QImage& image() { return image_; }
     bool busy() const { return busy_; }
     void setBusy() { busy_ = true; }
+    // Another size within the memory it was made with, while the compositor holds it not:
+    // a picture that changes size on every step costs no new memory each time.
+    bool reshape(QSize size);
     // What changed on the surface since this buffer last showed it.
     QRegion stale;
 
 private:
     static const wl_buffer_listener listener;
+    void makeBuffer(int width, int height);
 
+    wl_shm_pool* pool_ = nullptr;
     wl_buffer* buffer_ = nullptr;
     void* memory_ = nullptr;
     std::size_t size_ = 0;

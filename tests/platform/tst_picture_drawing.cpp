@@ -379,7 +379,7 @@ void PictureDrawingTest::writtenPixelsAreThePaintedOnes()
 
 namespace {
 
-enum class Change { Move, Grow, Recolour, Hide, PastTheEdge, NewPicture, Border };
+enum class Change { Move, Grow, Recolour, Hide, PastTheEdge, PastAllEdges, NewPicture, Border };
 
 // A compositor's buffer as the room keeps it: what changed since it was last drawn.
 struct Buffer {
@@ -396,20 +396,22 @@ void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints_data()
     QTest::addColumn<bool>("stretch");
     QTest::addColumn<bool>("drawsItself"); // after the change
     // clang-format off
-    QTest::newRow("moved")               << Change::Move        << false << true;
-    QTest::newRow("moved and resized")   << Change::Grow        << true  << true;
-    QTest::newRow("colour changed")      << Change::Recolour    << false << true;
-    QTest::newRow("picture hidden")      << Change::Hide        << false << true;
-    QTest::newRow("past the left edge")  << Change::PastTheEdge << true  << true;
-    QTest::newRow("another picture")     << Change::NewPicture  << false << true;
-    QTest::newRow("a border: toolkit's") << Change::Border      << false << false;
+    QTest::newRow("moved")                << Change::Move         << false << true;
+    QTest::newRow("moved and resized")    << Change::Grow         << true  << true;
+    QTest::newRow("colour changed")       << Change::Recolour     << false << true;
+    QTest::newRow("picture hidden")       << Change::Hide         << false << true;
+    QTest::newRow("past the left edge")   << Change::PastTheEdge  << true  << true;
+    QTest::newRow("grown past all edges") << Change::PastAllEdges << true  << true;
+    QTest::newRow("another picture")      << Change::NewPicture   << false << true;
+    QTest::newRow("a border: toolkit's")  << Change::Border       << false << false;
     // clang-format on
 }
 
 void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
 {
-    // Two buffers drawn in turn, each with what changed since it last showed, as the
-    // Wayland room does: each shows what the toolkit paints for the window at that time.
+    // Two buffers drawn in turn, each with what changed since it last showed, and the
+    // picture's layer over them, as the Wayland room has them shown: each frame shows what
+    // the toolkit paints for the window at that time.
     QFETCH(Change, change);
     QFETCH(bool, stretch);
     QFETCH(bool, drawsItself);
@@ -425,17 +427,33 @@ void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
     };
     const platform::Picture others[] = {picture(pattern(60, 45).mirrored()), picture(pattern(60, 45).mirrored(true))};
     Buffer buffers[2];
+    // The picture's layer as the compositor holds it: drawn again only when it shows anew.
+    platform::WindowDrawing::Layer shownLayer;
+    QImage layerPixels;
     auto drawing = std::make_unique<platform::WindowDrawing>(*window);
     std::uint32_t shownColor = stage.window.backColor();
     auto nextFrame = [&](Buffer& buffer) {
         // The room tells a new colour itself: everything changes.
-        const platform::WindowDrawing::Changes changes = drawing->look();
+        const bool changedHands = drawing->look();
         const bool recoloured = stage.window.backColor() != shownColor;
         shownColor = stage.window.backColor();
-        for (Buffer& each : buffers)
-            each.stale += changes.all || recoloured ? QRegion(window->rect()) : changes.region;
+        if (changedHands || recoloured) {
+            for (Buffer& each : buffers)
+                each.stale = window->rect();
+        }
         drawing->draw(buffer.image, buffer.stale, shownColor);
         buffer.stale = QRegion();
+        const platform::WindowDrawing::Layer layer = drawing->pictureLayer();
+        if (layer.part != shownLayer.part || layer.size != shownLayer.size || layer.pixels != shownLayer.pixels) {
+            layerPixels = QImage(layer.part.size(), QImage::Format_RGB32);
+            layerPixels.fill(Qt::magenta);
+            drawing->drawPicture(layerPixels, layer.part);
+        }
+        shownLayer = layer;
+        // What the compositor shows: the layer over the buffer.
+        QImage shown = buffer.image;
+        QPainter(&shown).drawImage(layer.place.topLeft(), layerPixels);
+        return shown;
     };
     auto painted = [&] {
         // The toolkit paints no child of a window whose updates are off.
@@ -445,9 +463,8 @@ void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
         window->setUpdatesEnabled(!off);
         return image;
     };
-    nextFrame(buffers[0]);
+    QCOMPARE(nextFrame(buffers[0]), painted());
     QVERIFY(!drawing->drawnByToolkit());
-    QCOMPARE(buffers[0].image, painted());
     for (int step = 1; step <= 2; ++step) {
         switch (change) {
         case Change::Move:
@@ -466,6 +483,10 @@ void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
         case Change::PastTheEdge:
             stage.control.move(-30.0f * 15 * step, 30 * 15.0f);
             break;
+        case Change::PastAllEdges:
+            // The part shown stays the same while the picture is scaled anew.
+            stage.control.move(-10 * 15.0f, -10 * 15.0f, (320 + 20 * step) * 15.0f, (220 + 20 * step) * 15.0f);
+            break;
         case Change::NewPicture:
             stage.control.setPicture(others[step - 1]);
             break;
@@ -476,10 +497,10 @@ void PictureDrawingTest::ownDrawingShowsWhatTheToolkitPaints()
         }
         Buffer& buffer = buffers[step % 2];
         // Only the buffer's stale pixels are drawn: the rest must be right already.
-        nextFrame(buffer);
+        const QImage shown = nextFrame(buffer);
         if (step == 1)
             QCOMPARE(!drawing->drawnByToolkit(), drawsItself);
-        QCOMPARE(buffer.image, painted());
+        QCOMPARE(shown, painted());
     }
 }
 
