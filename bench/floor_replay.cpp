@@ -4,7 +4,10 @@
 // server, shared-memory puts of pixels written fresh, fills. Scaled pixels are
 // written by the program's own scaling kernel, timed alone.
 //
-//     floor_replay RECORD INTERVAL_MS SECONDS [PICTURE]
+//     floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]
+//
+// replays COUNT ticks from the FIRST (counted from 0) of the INTERVAL_MS timer:
+// the ones the caller measured the program over.
 //
 // Prints "replaying" when the paced replay starts (the caller reads the X
 // server's CPU time then) and, when it ends, "replayed N ticks, kernel K ms a
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,28 +161,30 @@ std::uint32_t serverPixel(std::uint32_t color)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: floor_replay RECORD INTERVAL_MS SECONDS [PICTURE]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
     const int interval = std::atoi(argv[2]);
-    const double seconds = std::atof(argv[3]);
+    const long first = std::atol(argv[3]);
+    const long count = std::atol(argv[4]);
     std::vector<Tick> ticks = readTicks(argv[1], interval);
-    if (ticks.empty() || interval <= 0) {
-        std::fprintf(stderr, "floor_replay: no ticks of %d ms in %s\n", interval, argv[1]);
+    if (interval <= 0 || first < 0 || count <= 0 || static_cast<std::size_t>(first + count) > ticks.size()) {
+        std::fprintf(stderr, "floor_replay: no ticks %ld to %ld of %d ms in %s (%zu there)\n", first, first + count - 1,
+                     interval, argv[1], ticks.size());
         return 1;
     }
-    const auto picture = argc > 4 ? platform::LoadPicture(argv[4]) : platform::ResourcePicture("flower.bmp");
+    const auto picture = argc > 5 ? platform::LoadPicture(argv[5]) : platform::ResourcePicture("flower.bmp");
     if (!picture || picture->isNull()) {
         std::fprintf(stderr, "floor_replay: no picture\n");
         return 1;
     }
     Kernel kernel(platform::testing::Access::data(*picture)->image);
     // The kernel keeps the sizes it met first, as the program's did: it meets
-    // them in the same order, untimed, before the replay.
+    // the ticks before the replayed ones in the same order, untimed.
     std::vector<std::uint32_t> scratch;
-    for (const Tick& tick : ticks) {
+    for (const Tick& tick : std::span(ticks).first(static_cast<std::size_t>(first))) {
         for (const Request& r : tick) {
             if (r.kind != Request::Scaled)
                 continue;
@@ -187,10 +193,8 @@ int main(int argc, char** argv)
         }
     }
     scratch = {};
-    // The steady part: the last ticks of the run, as many as the replay takes.
-    const auto wanted = static_cast<std::size_t>(seconds * 1000 / interval);
-    if (ticks.size() > wanted)
-        ticks.erase(ticks.begin(), ticks.end() - static_cast<std::ptrdiff_t>(wanted));
+    ticks.erase(ticks.begin() + first + count, ticks.end());
+    ticks.erase(ticks.begin(), ticks.begin() + first);
 
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -289,10 +293,12 @@ int main(int argc, char** argv)
         else
             xcb_flush(connection);
     }
+    // The server is through with the last tick before its CPU time is read.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     const double clientMs = processMs() - clientStart;
-    const auto count = static_cast<double>(ticks.size());
-    std::printf("replayed %zu ticks, kernel %.4f ms a tick, client %.4f ms a tick\n", ticks.size(), kernelMs / count,
-                clientMs / count);
+    const auto replayed = static_cast<double>(ticks.size());
+    std::printf("replayed %zu ticks, kernel %.4f ms a tick, client %.4f ms a tick\n", ticks.size(), kernelMs / replayed,
+                clientMs / replayed);
     std::fflush(stdout);
     xcb_shm_detach(connection, segment);
     shmdt(pixels);

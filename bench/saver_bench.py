@@ -8,21 +8,32 @@ extent 6, the fastest speed, and the same zoom drawn the plain Qt way
 
 Each case's tick is set against its floor, measured in the same run on the same
 server: the program records what every tick changes (VORTISK_CHANGE_RECORD),
-and build/bench/floor_replay replays exactly that with the least requests a
-plain client needs (copies, shared-memory puts of pixels written fresh, fills),
-at the same pace; the floor is the X server's CPU per replayed tick plus the
-scaling kernel's time alone. Times on a shared machine move with its load (pin
-the whole run to two idle cores with taskset); the targets are ratios within
-one run, printed beside what was measured.
+and build/bench/floor_replay replays exactly the ticks the measurement saw with
+the least requests a plain client needs (copies, shared-memory puts of pixels
+written fresh, fills), at the same pace; the floor is the X server's CPU per
+replayed tick plus the scaling kernel's time alone.
 
-    bench/saver_bench.py [build/app/vortisk] [seconds]
+A shared machine's load moves single figures by more than the parts above the
+floor, so every case is run several times, the cases in turn (the 1920x1080 and
+3840x2160 runs of a scene side by side, their order swapped each round); each
+figure is the median of the runs, printed with its spread (lowest to highest).
+The X server and the program (and the replay) are each kept on a core of their
+own, the idlest two when the run starts. CPU is read from the processes' CPU
+clocks, so threads that end in between still count and time stolen by the
+hypervisor does not.
+
+    bench/saver_bench.py [build/app/vortisk] [seconds] [--repeats N] [--cases NAME,...]
+
+seconds: each run's measured span (default 5); --cases: a subset, for a quick
+look (--list names them).
 """
 
-import glob
+import argparse
 import os
 import re
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -36,6 +47,7 @@ from sway_session import SwaySession  # noqa: E402
 SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
 FLOWER = os.path.join(HERE, "..", "resources", "flower.bmp")
+PRIORITY = -10
 
 TICK_LINE = re.compile(r"ticks: interval (\d+) ms, (\d+) ticks, first ([\d.]+) s, last ([\d.]+) s, "
                        r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps over 1.5 intervals, "
@@ -44,23 +56,72 @@ FLOOR_LINE = re.compile(r"replayed (\d+) ticks, kernel ([\d.]+) ms a tick, clien
 
 
 def cpu_seconds(pid):
-    """CPU time of every thread of a process, to the nanosecond."""
-    total = 0
-    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+    """The process's CPU clock: every thread it ever had, to the nanosecond, without stolen time."""
+    try:
+        return time.clock_gettime_ns(((~pid) << 3) | 2) / 1e9  # CPUCLOCK_SCHED of the whole process
+    except OSError:
+        return None
+
+
+def status_fields(pid, names):
+    found = {}
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                key, _, value = line.partition(":")
+                if key in names:
+                    found[key] = int(value.split()[0])
+    except OSError:
+        pass
+    return found
+
+
+def idlest_cpus(count, sample=0.3):
+    """The cores of ours that were idlest over a short look, idlest first."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < count:
+        return None
+
+    def idle():
+        times = {}
+        with open("/proc/stat") as stat:
+            for line in stat:
+                words = line.split()
+                if words[0].startswith("cpu") and words[0] != "cpu":
+                    times[int(words[0][3:])] = int(words[4]) + int(words[5])
+        return times
+
+    before = idle()
+    time.sleep(sample)
+    after = idle()
+    return sorted(allowed, key=lambda cpu: after.get(cpu, 0) - before.get(cpu, 0), reverse=True)[:count]
+
+
+def pin(pid, cpu):
+    """Every thread of a process onto one core; threads it starts later inherit it."""
+    if cpu is None:
+        return
+    for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(path) as stat:
-                total += int(stat.read().split()[0])
-        except (OSError, ValueError, IndexError):
+            os.sched_setaffinity(int(task), {cpu})
+        except OSError:
             pass  # a thread that ended while we looked
-    return total / 1e9
 
 
-def peak_memory_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+def pinned(cpu):
+    return ["taskset", "-c", str(cpu)] if cpu is not None else []
+
+
+def reap(process, timeout):
+    """Waits for a child with wait4: its peak resident memory over its whole life, exit included."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return usage.ru_maxrss / 1024
+        time.sleep(0.02)
+    return None
 
 
 def fastest_timer(report):
@@ -68,50 +129,78 @@ def fastest_timer(report):
     return min(found, key=lambda m: int(m.group(1))) if found else None
 
 
-class Measured:
-    def __init__(self, name, tick_match, seconds, program_cpu, x_cpu, memory, server="X server"):
-        self.name = name
-        self.server = server
+class Sample:
+    """One run of a case."""
+
+    def __init__(self, tick_match, started, ended, program_cpu, x_cpu, memory, memory_parts):
+        self.interval = int(tick_match.group(1))
         count, first, last = int(tick_match.group(2)), float(tick_match.group(3)), float(tick_match.group(4))
         self.shortest, self.longest = float(tick_match.group(5)), float(tick_match.group(6))
         self.late, self.quick = int(tick_match.group(7)), int(tick_match.group(8))
         self.lost = int(tick_match.group(9) or 0)
         self.restarts = int(tick_match.group(10) or 0)
-        self.rate = (count - 1) / (last - first)
-        ticks = self.rate * seconds
+        self.rate = (count - 1) / (last - first) if last > first else 0.0
+        # Tick i came at first + i / rate: the ticks inside the measured span, counted, and the
+        # first of them, for the replay of the same ones.
+        self.first_tick = max(0, int(-(-(started - first) * self.rate // 1)))
+        self.last_tick = min(count, int(-(-(ended - first) * self.rate // 1)))
+        ticks = max(1, self.last_tick - self.first_tick)
+        self.ticks = ticks
         self.program_ms = program_cpu * 1000 / ticks
         self.x_ms = x_cpu * 1000 / ticks
         self.tick_ms = self.program_ms + self.x_ms
         self.memory = memory
+        self.memory_parts = memory_parts
         self.floor_ms = None
 
     def above_floor(self):
         return self.tick_ms - self.floor_ms if self.floor_ms is not None else None
 
-    def show(self):
-        print(f"{self.name}:\n"
-              f"  ticks {self.rate:.2f}/s, gaps {self.shortest:.1f} to {self.longest:.1f} ms, "
-              f"{self.late} late, {self.quick} hurried, {self.lost} slots lost in {self.restarts} restarts\n"
-              f"  CPU per tick: program {self.program_ms:.3f} ms + {self.server} {self.x_ms:.3f} ms "
-              f"= {self.tick_ms:.3f} ms\n"
-              f"  peak memory {self.memory:.1f} MB")
+    def line(self):
+        parts = ", ".join(f"{key[3:].lower()} {value / 1024:.1f}" for key, value in self.memory_parts.items())
+        text = (f"  {self.rate:.2f} ticks/s, gaps {self.shortest:.1f}-{self.longest:.1f} ms, {self.late} late, "
+                f"{self.quick} hurried, {self.lost} lost in {self.restarts} restarts; {self.ticks} ticks measured: "
+                f"program {self.program_ms:.3f} + server {self.x_ms:.3f} = {self.tick_ms:.3f} ms")
         if self.floor_ms is not None:
-            print(f"  floor {self.floor_ms:.3f} ms (X server {self.floor_x_ms:.3f} + scaling kernel "
-                  f"{self.floor_kernel_ms:.3f}), tick / floor {self.tick_ms / self.floor_ms:.2f}, "
-                  f"above the floor {self.above_floor():.3f} ms")
+            text += (f"; floor {self.floor_ms:.3f} (server {self.floor_x_ms:.3f} + kernel {self.floor_kernel_ms:.3f})"
+                     f", tick / floor {self.tick_ms / self.floor_ms:.2f}, above {self.above_floor():.3f} ms")
+        return text + f"; peak {self.memory:.1f} MB (at the end: {parts} MB)"
 
 
-def replay_floor(replayer, server, record, interval, seconds, picture):
-    """The X server's CPU per tick for the least requests of the recorded ticks, and the kernel's."""
+class Case:
+    """A scene measured several times: each figure the median of its runs, with the runs' spread."""
+
+    def __init__(self, key, name, run, server="X server"):
+        self.key, self.name, self.run, self.server = key, name, run, server
+        self.samples = []
+
+    def values(self, figure):
+        return [v for v in (figure(s) for s in self.samples) if v is not None]
+
+    def median(self, figure):
+        found = self.values(figure)
+        return statistics.median(found) if found else None
+
+    def spread(self, figure):
+        found = self.values(figure)
+        return (min(found), max(found)) if found else None
+
+    def __bool__(self):
+        return bool(self.samples)
+
+
+def replay_floor(replayer, server, record, sample, picture, cpu):
+    """The X server's CPU per tick for the least requests of the measured ticks, and the kernel's."""
     env = {**os.environ, "DISPLAY": server.name}
-    command = [replayer, record, str(interval), str(seconds)] + ([picture] if picture else [])
+    command = pinned(cpu) + [replayer, record, str(sample.interval), str(sample.first_tick), str(sample.ticks)]
+    command += [picture] if picture else []
     process = subprocess.Popen(command, stdout=subprocess.PIPE, env=env, text=True)
-    x_start = None
+    x_start = x_end = None
     found = None
     for line in process.stdout:
         if line.startswith("replaying"):
             x_start = cpu_seconds(server.process.pid)
-        found = FLOOR_LINE.search(line) or found
+        found = FLOOR_LINE.search(line)
         if found:
             x_end = cpu_seconds(server.process.pid)
             break
@@ -122,21 +211,44 @@ def replay_floor(replayer, server, record, interval, seconds, picture):
     return (x_end - x_start) * 1000 / ticks, float(found.group(2))
 
 
-def measure(name, command, width, height, seconds, wait, env=None, settings=None, floor=None, picture=None):
-    """floor: build/bench/floor_replay, to replay the run's changes after it; picture: a file the
-    settings name (else the built-in picture)."""
+def recorded_ticks(record, interval):
+    with open(record) as lines:
+        return sum(1 for line in lines if line == f"tick {interval}\n")
+
+
+def host_window(server, width, height):
+    """A window covering the screen, as xscreensaver makes one for its hack and names it in
+    XSCREENSAVER_WINDOW; destroyed, it ends the hack in order, with its report."""
+    screen = server.display.screen()
+    window = screen.root.create_window(0, 0, width, height, 0, screen.root_depth, override_redirect=1,
+                                       background_pixel=screen.black_pixel)
+    window.map()
+    server.display.sync()
+    return window
+
+
+def measure(command, width, height, seconds, wait, settings=None, floor=None, picture=None, hosted=False):
+    """One run. floor: build/bench/floor_replay, to replay the run's measured ticks after it;
+    picture: a file the settings name (else the built-in picture); hosted: in a host's window."""
     config = tempfile.mkdtemp(prefix="vortisk-bench-")
     record = os.path.join(config, "changes.txt")
-    floor_result = None
+    cpus = idlest_cpus(2)
+    server_cpu, program_cpu = cpus if cpus else (None, None)
     try:
         with open(os.path.join(config, "vortisk.ini"), "w") as ini:
             lines = settings(config) if settings else []
             ini.write("[Screensaver.vortisk]\n" + "".join(line + "\n" for line in lines))
         server = XServer(width, height)
         try:
+            pin(server.process.pid, server_cpu)
             os.environ["VORTISK"] = command[0]
-            run = Run(server, command[1:], config_home=config,
-                      environment={"VORTISK_CHANGE_RECORD": record} if floor else None)
+            environment = {"VORTISK_CHANGE_RECORD": record} if floor else {}
+            host = host_window(server, width, height) if hosted else None
+            if host:
+                environment["XSCREENSAVER_WINDOW"] = hex(host.id)
+            run = Run(server, pinned(program_cpu)[1:] + command if program_cpu is not None else command[1:],
+                      config_home=config, program="taskset" if program_cpu is not None else None,
+                      environment=environment)
             time.sleep(wait)
             program, xserver = run.process.pid, server.process.pid
             program_start, x_start = cpu_seconds(program), cpu_seconds(xserver)
@@ -144,38 +256,52 @@ def measure(name, command, width, height, seconds, wait, env=None, settings=None
             time.sleep(seconds)
             program_end, x_end = cpu_seconds(program), cpu_seconds(xserver)
             ended = time.monotonic()
-            memory = peak_memory_mb(program)
-            # A termination signal ends the run as a user's key would, and lets it report.
-            run.process.send_signal(signal.SIGTERM)
-            run.wait(10)
+            memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem", "Threads"))
+            threads = memory_parts.pop("Threads", 0)
+            if host:
+                host.destroy()
+                server.display.sync()
+            else:
+                # A termination signal ends the run as a user's key would, and lets it report.
+                run.process.send_signal(signal.SIGTERM)
+            memory = reap(run.process, 10)
             _, err = run.close()
             match = fastest_timer(err.decode(errors="replace"))
-            if floor and match:
-                floor_result = replay_floor(floor, server, record, int(match.group(1)), min(seconds, 10),
-                                            picture(config) if picture else None)
+            if None in (program_start, program_end, memory) or not match:
+                print(f"  no tick report{'' if memory else ' (did not end)'}")
+                return None
+            sample = Sample(match, started, ended, program_end - program_start, x_end - x_start, memory,
+                            memory_parts)
+            sample.threads = threads
+            if floor:
+                recorded = recorded_ticks(record, sample.interval)
+                if recorded != int(match.group(2)):
+                    print(f"  {recorded} ticks recorded of {match.group(2)} reported: the replay is not of the "
+                          "measured ticks")
+                result = replay_floor(floor, server, record, sample, picture(config) if picture else None,
+                                      program_cpu)
+                if result:
+                    sample.floor_x_ms, sample.floor_kernel_ms = result
+                    sample.floor_ms = sum(result)
         finally:
             server.close()
     finally:
         shutil.rmtree(config, ignore_errors=True)
-    if not match:
-        print(f"{name}: no tick report")
-        return None
-    result = Measured(name, match, ended - started, program_end - program_start, x_end - x_start, memory)
-    if floor_result:
-        result.floor_x_ms, result.floor_kernel_ms = floor_result
-        result.floor_ms = result.floor_x_ms + result.floor_kernel_ms
-    result.show()
-    return result
+    return sample
 
 
-def measure_sway(name, vortisk, width, height, seconds, wait):
+def measure_sway(vortisk, width, height, seconds, wait):
     """The same on a headless sway of one output: the program and the compositor apart."""
+    cpus = idlest_cpus(2)
+    server_cpu, program_cpu = cpus if cpus else (None, None)
     session = SwaySession(outputs=(("HEADLESS-1", width, height, 0, 0),))
     try:
+        pin(session.process.pid, server_cpu)
         config = session.writable_path("config-bench")
         os.mkdir(config)
         session.give(config)
-        run = session.start(vortisk, "/s", env={"XDG_CONFIG_HOME": config, "VORTISK_TICK_REPORT": "1"})
+        run = session.start(*pinned(program_cpu), vortisk, "/s",
+                            env={"XDG_CONFIG_HOME": config, "VORTISK_TICK_REPORT": "1"})
         time.sleep(wait)
         program, compositor = run.pid, session.process.pid
         program_start, compositor_start = cpu_seconds(program), cpu_seconds(compositor)
@@ -183,19 +309,18 @@ def measure_sway(name, vortisk, width, height, seconds, wait):
         time.sleep(seconds)
         program_end, compositor_end = cpu_seconds(program), cpu_seconds(compositor)
         ended = time.monotonic()
-        memory = peak_memory_mb(program)
+        memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
         run.send_signal(signal.SIGTERM)
+        memory = reap(run, 10)
         _, err = run.communicate(timeout=10)
     finally:
         session.close()
     match = fastest_timer(err.decode(errors="replace"))
-    if not match:
-        print(f"{name}: no tick report")
+    if None in (program_start, program_end, compositor_start, memory) or not match:
+        print("  no tick report")
         return None
-    result = Measured(name, match, ended - started, program_end - program_start, compositor_end - compositor_start,
-                      memory, server="compositor")
-    result.show()
-    return result
+    return Sample(match, started, ended, program_end - program_start, compositor_end - compositor_start, memory,
+                  memory_parts)
 
 
 def photo_path(folder):
@@ -209,70 +334,187 @@ def photo_settings(folder):
     return ["file=" + photo, "type=Expand&ing", "Extent= 6"]
 
 
-def main():
-    vortisk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/app/vortisk")
+def cases(vortisk, seconds):
     bench_dir = os.path.join(os.path.dirname(os.path.dirname(vortisk)), "bench")
     reference = os.path.join(bench_dir, "reference_zoom")
     floor = os.path.join(bench_dir, "floor_replay")
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
-    os.environ["VORTISK_TICK_REPORT"] = "1"
+    hack = os.path.join(os.path.dirname(vortisk), "vortisk-hack")
     saver_wait = SPLASH_SECONDS + SETTLE_SECONDS
-    print(f"{seconds:.0f} s of each run after its start, default speed (20 ms) and extent (4) unless said; "
-          f"load average {os.getloadavg()[0]:.1f}")
-
     expanding = ["type=Expand&ing"]
-    ref = measure("reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
-                  [reference, FLOWER, "20", "4"], 1920, 1080, seconds, SETTLE_SECONDS)
-    # No settings: the picture keeps its natural size while its frame zooms.
-    builtin = measure("built-in picture, default settings, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                      saver_wait, floor=floor)
-    # The Wayland room beside it: the compositor's share counted where the X server's is.
-    wayland = measure_sway("built-in picture, default settings, 1920x1080, headless sway", vortisk, 1920, 1080,
-                           seconds, saver_wait)
-    large = measure("built-in picture, default settings, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
-                    saver_wait, floor=floor)
-    scaled = measure("built-in picture, Expand&ing, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                     saver_wait, settings=lambda _: expanding, floor=floor)
-    # vortisk-hack, built beside vortisk, on the whole screen as xscreensaver starts it: no splash;
-    # next to the saver's same scene, so that both see the machine as alike as they can.
-    hack = measure("vortisk-hack --root, built-in picture, Expand&ing, 1920x1080",
-                   [os.path.join(os.path.dirname(vortisk), "vortisk-hack"), "--root"], 1920, 1080, seconds,
-                   SETTLE_SECONDS, settings=lambda _: expanding)
-    scaled_large = measure("built-in picture, Expand&ing, 3840x2160", [vortisk, "/s"], 3840, 2160, seconds,
-                           saver_wait, settings=lambda _: expanding, floor=floor)
-    photo = measure("4000x3000 photo, Expand&ing, extent 6, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                    saver_wait, settings=photo_settings, floor=floor, picture=photo_path)
-    fastest = measure("built-in picture, Expand&ing, speed 1, 1920x1080", [vortisk, "/s"], 1920, 1080, seconds,
-                      saver_wait, settings=lambda _: expanding + ["Speed= 1"])
 
+    def xvfb(command, width, height, wait, **options):
+        return lambda: measure(command, width, height, seconds, wait, **options)
+
+    # In the order of a round; the 1920x1080 and 3840x2160 runs of a scene next to each other.
+    return [
+        Case("reference", "reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
+             xvfb([reference, FLOWER, "20", "4"], 1920, 1080, SETTLE_SECONDS)),
+        # No settings: the picture keeps its natural size while its frame zooms.
+        Case("default-1080", "built-in picture, default settings, 1920x1080",
+             xvfb([vortisk, "/s"], 1920, 1080, saver_wait, floor=floor)),
+        Case("default-2160", "built-in picture, default settings, 3840x2160",
+             xvfb([vortisk, "/s"], 3840, 2160, saver_wait, floor=floor)),
+        Case("expanding-1080", "built-in picture, Expand&ing, 1920x1080",
+             xvfb([vortisk, "/s"], 1920, 1080, saver_wait, settings=lambda _: expanding, floor=floor)),
+        Case("expanding-2160", "built-in picture, Expand&ing, 3840x2160",
+             xvfb([vortisk, "/s"], 3840, 2160, saver_wait, settings=lambda _: expanding, floor=floor)),
+        # vortisk-hack, built beside vortisk, on the whole screen as xscreensaver starts it (--root and
+        # its window named in XSCREENSAVER_WINDOW): no splash; next to the saver's same scene, so that
+        # both see the machine as alike as they can.
+        Case("hack", "vortisk-hack --root, built-in picture, Expand&ing, 1920x1080",
+             xvfb([hack, "--root"], 1920, 1080, SETTLE_SECONDS, settings=lambda _: expanding, hosted=True)),
+        Case("photo", "4000x3000 photo, Expand&ing, extent 6, 1920x1080",
+             xvfb([vortisk, "/s"], 1920, 1080, saver_wait, settings=photo_settings, floor=floor,
+                  picture=photo_path)),
+        Case("speed-1", "built-in picture, Expand&ing, speed 1, 1920x1080",
+             xvfb([vortisk, "/s"], 1920, 1080, saver_wait, settings=lambda _: expanding + ["Speed= 1"])),
+        # The Wayland room beside it: the compositor's share counted where the X server's is.
+        Case("sway", "built-in picture, default settings, 1920x1080, headless sway",
+             lambda: measure_sway(vortisk, 1920, 1080, seconds, saver_wait), server="compositor"),
+    ]
+
+
+# Scenes whose two sizes swap places every other round, so that a drift of the machine's load
+# weighs on both alike.
+PAIRS = (("default-1080", "default-2160"), ("expanding-1080", "expanding-2160"))
+
+
+def round_order(chosen, number):
+    order = list(chosen)
+    if number % 2:
+        for small, big in PAIRS:
+            if small in order and big in order:
+                i, j = order.index(small), order.index(big)
+                order[i], order[j] = order[j], order[i]
+    return order
+
+
+def fmt(value, digits):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def show_case(case):
+    if not case:
+        print(f"{case.name}: no run reported")
+        return
+    tick = case.median(lambda s: s.tick_ms)
+    low, high = case.spread(lambda s: s.tick_ms)
+    text = (f"{case.name}: {len(case.samples)} runs, medians: {fmt(case.median(lambda s: s.rate), 2)} ticks/s, "
+            f"program {case.median(lambda s: s.program_ms):.3f} + {case.server} {case.median(lambda s: s.x_ms):.3f}"
+            f" = {tick:.3f} ms a tick [{low:.3f}-{high:.3f}]")
+    if case.values(lambda s: s.floor_ms):
+        low, high = case.spread(lambda s: s.floor_ms)
+        text += (f", floor {case.median(lambda s: s.floor_ms):.3f} [{low:.3f}-{high:.3f}], above the floor "
+                 f"{case.median(Sample.above_floor):.3f} ms [{'-'.join(f'{v:.3f}' for v in case.spread(Sample.above_floor))}]")
+    print(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("vortisk", nargs="?", default="build/app/vortisk")
+    parser.add_argument("seconds", nargs="?", type=float, default=5.0, help="measured span of each run")
+    parser.add_argument("--repeats", type=int, default=3, help="runs of each case (default 3)")
+    parser.add_argument("--cases", help="comma-separated names of the cases to run (default all)")
+    parser.add_argument("--list", action="store_true", help="name the cases and end")
+    options = parser.parse_args()
+    vortisk = os.path.abspath(options.vortisk)
+    all_cases = cases(vortisk, options.seconds)
+    by_key = {case.key: case for case in all_cases}
+    if options.list:
+        for case in all_cases:
+            print(f"{case.key:<16} {case.name}")
+        return 0
+    chosen = [case.key for case in all_cases]
+    if options.cases:
+        chosen = [key.strip() for key in options.cases.split(",") if key.strip()]
+        unknown = [key for key in chosen if key not in by_key]
+        if unknown:
+            parser.error(f"no case {', '.join(unknown)}; --list names them")
+        chosen = [case.key for case in all_cases if case.key in chosen]
+    os.environ["VORTISK_TICK_REPORT"] = "1"
+    # Ahead of the machine's other work (builds beside us), as a saver on an idle desktop is: the
+    # servers, the program and the replay inherit it.
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, PRIORITY)
+        priority = f"at nice {PRIORITY}"
+    except OSError:
+        priority = f"at nice {os.getpriority(os.PRIO_PROCESS, 0)} (nice {PRIORITY} not allowed: other work may delay ticks)"
+    began = time.monotonic()
+    print(f"{options.seconds:g} s measured in each run, {options.repeats} runs a case, {priority}, default speed "
+          f"(20 ms) and extent (4) unless said; load average {os.getloadavg()[0]:.1f}")
+    for number in range(options.repeats):
+        for key in round_order(chosen, number):
+            case = by_key[key]
+            print(f"round {number + 1}, {case.name}:", flush=True)
+            sample = case.run()
+            if sample:
+                case.samples.append(sample)
+                print(sample.line(), flush=True)
+    print(f"\n{time.monotonic() - began:.0f} s; load average at the end {os.getloadavg()[0]:.1f}\n")
+    for key in chosen:
+        show_case(by_key[key])
+
+    def get(key):
+        return by_key[key] if key in chosen else None
+
+    ref, builtin, large, scaled, scaled_large = (get(k) for k in ("reference", "default-1080", "default-2160",
+                                                                   "expanding-1080", "expanding-2160"))
+    hack, photo, fastest, wayland = (get(k) for k in ("hack", "photo", "speed-1", "sway"))
     rows = []
 
-    def target(label, shown, goal, ok):
-        rows.append((label, shown, goal, ok))
+    def target(label, shown, spread, goal, ok, undecided=False):
+        rows.append((label, shown, spread, goal, "MISSED" if not ok else "ok", undecided))
+
+    def chosen_all(*wanted):
+        # A target of a case left out of a subset is not shown; one whose case had no run misses.
+        return all(case is not None for case in wanted)
+
+    def decided(low, high, limit):
+        return not (low <= limit < high)
 
     def ratio(label, a, b, limit):
+        # Per-tick costs of two cases: the medians set against each other; the spread the widest pairing.
+        if not chosen_all(a, b):
+            return
         if a and b:
-            value = a.tick_ms / b.tick_ms
-            target(label, f"{value:.3f}", f"<= {limit}", value <= limit)
+            value = a.median(lambda s: s.tick_ms) / b.median(lambda s: s.tick_ms)
+            low = a.spread(lambda s: s.tick_ms)[0] / b.spread(lambda s: s.tick_ms)[1]
+            high = a.spread(lambda s: s.tick_ms)[1] / b.spread(lambda s: s.tick_ms)[0]
+            target(label, f"{value:.3f}", f"{low:.3f}-{high:.3f}", f"<= {limit}", value <= limit,
+                   not decided(low, high, limit))
         else:
-            target(label, "-", f"<= {limit}", False)
+            target(label, "-", "", f"<= {limit}", False)
 
     def to_floor(label, case, limit):
-        if case and case.floor_ms:
-            value = case.tick_ms / case.floor_ms
-            target(label, f"{value:.2f} ({case.tick_ms:.3f} / {case.floor_ms:.3f} ms)", f"<= {limit}",
-                   value <= limit)
+        # Each run's tick against its own floor, on the same server, then the median.
+        if not chosen_all(case):
+            return
+        ratios = case.values(lambda s: s.tick_ms / s.floor_ms if s.floor_ms else None) if case else []
+        if ratios:
+            value = statistics.median(ratios)
+            low, high = min(ratios), max(ratios)
+            target(label, f"{value:.2f} ({case.median(lambda s: s.tick_ms):.3f} / "
+                          f"{case.median(lambda s: s.floor_ms):.3f} ms)",
+                   f"{low:.2f}-{high:.2f}", f"<= {limit}", value <= limit, not decided(low, high, limit))
         else:
-            target(label, "-", f"<= {limit}", False)
+            target(label, "-", "", f"<= {limit}", False)
 
     def growth(label, big, small, limit):
-        # What is not the design's own pixels must not grow with the screen.
-        if big and small and big.floor_ms and small.floor_ms:
-            a, b = big.above_floor(), small.above_floor()
+        # What is not the design's own pixels must not grow with the screen: the medians of each run's
+        # part above its floor; the spread from the runs of the same round, side by side.
+        if not chosen_all(big, small):
+            return
+        if big and small and big.values(Sample.above_floor) and small.values(Sample.above_floor):
+            a, b = big.median(Sample.above_floor), small.median(Sample.above_floor)
             value = a / b if b > 0 else float("inf")
-            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", f"<= {limit}", value <= limit)
+            paired = [x.above_floor() / y.above_floor()
+                      for x, y in zip(big.samples, small.samples)
+                      if x.floor_ms is not None and y.floor_ms is not None and y.above_floor() > 0]
+            spread = f"{min(paired):.2f}-{max(paired):.2f}" if paired else ""
+            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", spread, f"<= {limit}", value <= limit,
+                   bool(paired) and not decided(min(paired), max(paired), limit))
         else:
-            target(label, "-", f"<= {limit}", False)
+            target(label, "-", "", f"<= {limit}", False)
 
     to_floor("tick / floor, default settings, 1920x1080", builtin, 2.5)
     to_floor("tick / floor, default settings, 3840x2160", large, 2.5)
@@ -285,27 +527,42 @@ def main():
     ratio("headless sway per tick / Xvfb per tick (program + server)", wayland, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
     ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)
-    if fastest:
-        target("speed 1: ticks a second", f"{fastest.rate:.1f}, {fastest.lost} slots lost, {fastest.late} late",
-               ">= 950", fastest.rate >= 950)
+    if fastest is None:
+        pass
+    elif fastest:
+        rates = fastest.values(lambda s: s.rate)
+        value = statistics.median(rates)
+        target("speed 1: ticks a second",
+               f"{value:.1f}, {max(s.lost for s in fastest.samples)} slots lost, "
+               f"{max(s.late for s in fastest.samples)} late", f"{min(rates):.1f}-{max(rates):.1f}", ">= 950",
+               value >= 950, not decided(-max(rates), -min(rates), -950))
     else:
-        target("speed 1: ticks a second", "-", ">= 950", False)
+        target("speed 1: ticks a second", "-", "", ">= 950", False)
+    # Counted, not measured: a run with a tick left out or hurried misses, however the others went.
     for case in (builtin, large, scaled, scaled_large, photo):
-        if case:
-            steady = round(case.rate, 1) >= 50.0 and case.late == 0 and case.quick == 0
-            target(f"speed 20 ticks, {case.name}",
-                   f"{case.rate:.2f}/s, {case.late} late, {case.quick} hurried, {case.lost} slots lost",
-                   "50.0/s, none late or hurried",
-                   steady)
+        if case is not None and not case:
+            target(f"speed 20 ticks, {case.name}", "-", "", "50.0/s, none late or hurried", False)
+        elif case:
+            rates = case.values(lambda s: s.rate)
+            late, quick, lost = (sum(getattr(s, n) for s in case.samples) for n in ("late", "quick", "lost"))
+            steady = all(round(r, 1) >= 50.0 for r in rates) and late == 0 and quick == 0
+            target(f"speed 20 ticks, {case.name}", f"{min(rates):.2f}/s, {late} late, {quick} hurried, {lost} lost",
+                   f"{min(rates):.2f}-{max(rates):.2f}", "50.0/s, none late or hurried", steady)
+    # Every run under the mark, the highest shown.
     for case in (builtin, large, scaled, scaled_large, fastest):
-        if case:
-            target(f"peak memory, {case.name}", f"{case.memory:.1f} MB", "< 40 MB", case.memory < 40)
+        if case is not None and not case:
+            target(f"peak memory, {case.name}", "-", "", "< 40 MB", False)
+        elif case:
+            low, high = case.spread(lambda s: s.memory)
+            target(f"peak memory, {case.name}", f"{high:.1f} MB", f"{low:.1f}-{high:.1f}", "< 40 MB", high < 40,
+                   low < 40 <= high)
 
-    print("\ntargets:")
+    print("\ntargets (median of the runs; spread: lowest-highest of the runs; '?' where the spread crosses the "
+          "target):")
     width = max(len(label) for label, *_ in rows)
-    for label, shown, goal, ok in rows:
-        print(f"  {label:<{width}}  {shown:<36} target {goal:<28} {'ok' if ok else 'MISSED'}")
-    missed = [label for label, _, _, ok in rows if not ok]
+    for label, shown, spread, goal, verdict, undecided in rows:
+        print(f"  {label:<{width}}  {shown:<32} [{spread:<11}] target {goal:<28} {verdict}{' ?' if undecided else ''}")
+    missed = [label for label, _, _, _, verdict, _ in rows if verdict != "ok"]
     print("missed: " + ("; ".join(missed) if missed else "none"))
     return 1 if missed else 0
 
