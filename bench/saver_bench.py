@@ -108,20 +108,61 @@ def pin(pid, cpu):
             pass  # a thread that ended while we looked
 
 
+class StallWatch:
+    """A small process on each of the program's and the server's cores that wakes every 2 ms and
+    notes every wake more than 10 ms late: the machine (the hypervisor, the builds beside us)
+    held the core, and a tick due then came late through no fault of the program's. Shown beside
+    the late ticks; the verdicts still count them."""
+
+    WATCHER = """
+import os, select, sys, time
+period, stall, due, found = 0.002, 0.010, time.monotonic(), []
+while True:
+    due += period
+    if select.select([sys.stdin], [], [], max(0.0, due - time.monotonic()))[0]:
+        break
+    now = time.monotonic()
+    if now - due > stall:
+        found.append(f"{due:.6f} {now - due:.6f}")
+    if now - due > period:
+        due = now
+print(*found, sep="\\n")
+"""
+
+    def __init__(self, cpus):
+        self.stalls = []  # (when, how long)
+        self.processes = [subprocess.Popen(pinned(cpu) + [sys.executable, "-c", self.WATCHER], stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, text=True)
+                          for cpu in cpus if cpu is not None]
+
+    def stop(self):
+        for process in self.processes:
+            out, _ = process.communicate("end\n", timeout=10)
+            self.stalls += [tuple(map(float, line.split())) for line in out.splitlines() if line.strip()]
+
+
 def pinned(cpu):
     return ["taskset", "-c", str(cpu)] if cpu is not None else []
 
 
-def reap(process, timeout):
-    """Waits for a child with wait4: its peak resident memory over its whole life, exit included."""
+def end_and_peak(process, ask_to_end, timeout):
+    """The program's own peak resident memory (its VmHWM), read until it ends: wait4's ru_maxrss
+    would not do, as it also holds the peak of the benchmark's own memory that the child had
+    before its exec."""
+    peak = None
+    ask_to_end()
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-        if pid:
-            process.returncode = os.waitstatus_to_exitcode(status)
-            return usage.ru_maxrss / 1024
-        time.sleep(0.02)
-    return None
+        found = status_fields(process.pid, ("VmHWM",)).get("VmHWM")
+        if found is None:  # its memory is gone: ended
+            break
+        peak = max(peak or 0, found)
+        time.sleep(0.005)
+    try:
+        process.wait(max(0.1, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        return None
+    return peak / 1024 if peak else None
 
 
 def fastest_timer(report):
@@ -152,6 +193,12 @@ class Sample:
         self.memory = memory
         self.memory_parts = memory_parts
         self.floor_ms = None
+        self.first, self.last = first, last
+        self.stalls = []
+
+    def held(self, stalls):
+        # Only while this timer ticked.
+        self.stalls = [stall for stall in stalls if self.first <= stall[0] <= self.last]
 
     def above_floor(self):
         return self.tick_ms - self.floor_ms if self.floor_ms is not None else None
@@ -164,7 +211,11 @@ class Sample:
         if self.floor_ms is not None:
             text += (f"; floor {self.floor_ms:.3f} (server {self.floor_x_ms:.3f} + kernel {self.floor_kernel_ms:.3f})"
                      f", tick / floor {self.tick_ms / self.floor_ms:.2f}, above {self.above_floor():.3f} ms")
-        return text + f"; peak {self.memory:.1f} MB (at the end: {parts} MB)"
+        text += f"; peak {self.memory:.1f} MB (at the end: {parts} MB)"
+        if self.stalls:
+            text += (f"; the machine held our cores {len(self.stalls)} times over 10 ms, longest "
+                     f"{max(s[1] for s in self.stalls) * 1000:.0f} ms")
+        return text
 
 
 class Case:
@@ -242,6 +293,7 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
         try:
             pin(server.process.pid, server_cpu)
             os.environ["VORTISK"] = command[0]
+            watch = StallWatch((server_cpu, program_cpu))
             environment = {"VORTISK_CHANGE_RECORD": record} if floor else {}
             host = host_window(server, width, height) if hosted else None
             if host:
@@ -256,15 +308,18 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
             time.sleep(seconds)
             program_end, x_end = cpu_seconds(program), cpu_seconds(xserver)
             ended = time.monotonic()
-            memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem", "Threads"))
-            threads = memory_parts.pop("Threads", 0)
-            if host:
-                host.destroy()
-                server.display.sync()
-            else:
-                # A termination signal ends the run as a user's key would, and lets it report.
-                run.process.send_signal(signal.SIGTERM)
-            memory = reap(run.process, 10)
+            memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
+
+            def end():
+                if host:
+                    host.destroy()
+                    server.display.sync()
+                else:
+                    # A termination signal ends the run as a user's key would, and lets it report.
+                    run.process.send_signal(signal.SIGTERM)
+
+            memory = end_and_peak(run.process, end, 10)
+            watch.stop()
             _, err = run.close()
             match = fastest_timer(err.decode(errors="replace"))
             if None in (program_start, program_end, memory) or not match:
@@ -272,7 +327,7 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                 return None
             sample = Sample(match, started, ended, program_end - program_start, x_end - x_start, memory,
                             memory_parts)
-            sample.threads = threads
+            sample.held(watch.stalls)
             if floor:
                 recorded = recorded_ticks(record, sample.interval)
                 if recorded != int(match.group(2)):
@@ -300,6 +355,7 @@ def measure_sway(vortisk, width, height, seconds, wait):
         config = session.writable_path("config-bench")
         os.mkdir(config)
         session.give(config)
+        watch = StallWatch((server_cpu, program_cpu))
         run = session.start(*pinned(program_cpu), vortisk, "/s",
                             env={"XDG_CONFIG_HOME": config, "VORTISK_TICK_REPORT": "1"})
         time.sleep(wait)
@@ -310,8 +366,8 @@ def measure_sway(vortisk, width, height, seconds, wait):
         program_end, compositor_end = cpu_seconds(program), cpu_seconds(compositor)
         ended = time.monotonic()
         memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
-        run.send_signal(signal.SIGTERM)
-        memory = reap(run, 10)
+        memory = end_and_peak(run, lambda: run.send_signal(signal.SIGTERM), 10)
+        watch.stop()
         _, err = run.communicate(timeout=10)
     finally:
         session.close()
@@ -319,8 +375,10 @@ def measure_sway(vortisk, width, height, seconds, wait):
     if None in (program_start, program_end, compositor_start, memory) or not match:
         print("  no tick report")
         return None
-    return Sample(match, started, ended, program_end - program_start, compositor_end - compositor_start, memory,
-                  memory_parts)
+    sample = Sample(match, started, ended, program_end - program_start, compositor_end - compositor_start, memory,
+                    memory_parts)
+    sample.held(watch.stalls)
+    return sample
 
 
 def photo_path(folder):
@@ -473,13 +531,14 @@ def main():
         return not (low <= limit < high)
 
     def ratio(label, a, b, limit):
-        # Per-tick costs of two cases: the medians set against each other; the spread the widest pairing.
+        # Per-tick costs of two cases: the medians set against each other; the spread from the runs
+        # of the same round.
         if not chosen_all(a, b):
             return
         if a and b:
             value = a.median(lambda s: s.tick_ms) / b.median(lambda s: s.tick_ms)
-            low = a.spread(lambda s: s.tick_ms)[0] / b.spread(lambda s: s.tick_ms)[1]
-            high = a.spread(lambda s: s.tick_ms)[1] / b.spread(lambda s: s.tick_ms)[0]
+            paired = [x.tick_ms / y.tick_ms for x, y in zip(a.samples, b.samples)]
+            low, high = min(paired), max(paired)
             target(label, f"{value:.3f}", f"{low:.3f}-{high:.3f}", f"<= {limit}", value <= limit,
                    not decided(low, high, limit))
         else:
@@ -546,7 +605,9 @@ def main():
             rates = case.values(lambda s: s.rate)
             late, quick, lost = (sum(getattr(s, n) for s in case.samples) for n in ("late", "quick", "lost"))
             steady = all(round(r, 1) >= 50.0 for r in rates) and late == 0 and quick == 0
-            target(f"speed 20 ticks, {case.name}", f"{min(rates):.2f}/s, {late} late, {quick} hurried, {lost} lost",
+            held = sum(len(s.stalls) for s in case.samples if s.late or s.quick)
+            target(f"speed 20 ticks, {case.name}", f"{min(rates):.2f}/s, {late} late, {quick} hurried, {lost} lost"
+                   + (f", {held} machine stalls in those runs" if not steady else ""),
                    f"{min(rates):.2f}-{max(rates):.2f}", "50.0/s, none late or hurried", steady)
     # Every run under the mark, the highest shown.
     for case in (builtin, large, scaled, scaled_large, fastest):
