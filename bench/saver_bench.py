@@ -48,6 +48,7 @@ SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
 FLOWER = os.path.join(HERE, "..", "resources", "flower.bmp")
 PRIORITY = -10
+RETRIES = 2
 
 TICK_LINE = re.compile(r"ticks: interval (\d+) ms, (\d+) ticks, first ([\d.]+) s, last ([\d.]+) s, "
                        r"shortest gap ([\d.]+) ms, longest gap ([\d.]+) ms, (\d+) gaps over 1.5 intervals, "
@@ -194,11 +195,14 @@ class Sample:
         self.memory_parts = memory_parts
         self.floor_ms = None
         self.first, self.last = first, last
+        self.spans = [[started, ended]]  # measured: the program's span, the replay's
         self.stalls = []
+        self.disturbed = False
 
     def held(self, stalls):
-        # Only while this timer ticked.
+        # While this timer ticked; and whether the machine held a core inside a measured span.
         self.stalls = [stall for stall in stalls if self.first <= stall[0] <= self.last]
+        self.disturbed = any(begin <= when <= end for when, _ in stalls for begin, end in self.spans if end)
 
     def above_floor(self):
         return self.tick_ms - self.floor_ms if self.floor_ms is not None else None
@@ -223,7 +227,8 @@ class Case:
 
     def __init__(self, key, name, run, server="X server"):
         self.key, self.name, self.run, self.server = key, name, run, server
-        self.samples = []
+        self.samples = []  # one a round: the figures' runs
+        self.runs = []  # every run, those measured again too
 
     def values(self, figure):
         return [v for v in (figure(s) for s in self.samples) if v is not None]
@@ -251,9 +256,12 @@ def replay_floor(replayer, server, record, sample, picture, cpu):
     for line in process.stdout:
         if line.startswith("replaying"):
             x_start = cpu_seconds(server.process.pid)
+            sample.spans.append([time.monotonic(), None])
         found = FLOOR_LINE.search(line)
         if found:
             x_end = cpu_seconds(server.process.pid)
+            if sample.spans[-1][1] is None:
+                sample.spans[-1][1] = time.monotonic()
             break
     process.wait(30)
     if x_start is None or not found:
@@ -319,7 +327,6 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                     run.process.send_signal(signal.SIGTERM)
 
             memory = end_and_peak(run.process, end, 10)
-            watch.stop()
             _, err = run.close()
             match = fastest_timer(err.decode(errors="replace"))
             if None in (program_start, program_end, memory) or not match:
@@ -327,7 +334,6 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                 return None
             sample = Sample(match, started, ended, program_end - program_start, x_end - x_start, memory,
                             memory_parts)
-            sample.held(watch.stalls)
             if floor:
                 recorded = recorded_ticks(record, sample.interval)
                 if recorded != int(match.group(2)):
@@ -338,6 +344,8 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                 if result:
                     sample.floor_x_ms, sample.floor_kernel_ms = result
                     sample.floor_ms = sum(result)
+            watch.stop()
+            sample.held(watch.stalls)
         finally:
             server.close()
     finally:
@@ -457,7 +465,8 @@ def show_case(case):
         return
     tick = case.median(lambda s: s.tick_ms)
     low, high = case.spread(lambda s: s.tick_ms)
-    text = (f"{case.name}: {len(case.samples)} runs, medians: {fmt(case.median(lambda s: s.rate), 2)} ticks/s, "
+    again = len(case.runs) - len(case.samples)
+    text = (f"{case.name}: {len(case.samples)} runs{f' ({again} more, held by the machine)' if again else ''}, medians: {fmt(case.median(lambda s: s.rate), 2)} ticks/s, "
             f"program {case.median(lambda s: s.program_ms):.3f} + {case.server} {case.median(lambda s: s.x_ms):.3f}"
             f" = {tick:.3f} ms a tick [{low:.3f}-{high:.3f}]")
     if case.values(lambda s: s.floor_ms):
@@ -504,10 +513,19 @@ def main():
         for key in round_order(chosen, number):
             case = by_key[key]
             print(f"round {number + 1}, {case.name}:", flush=True)
-            sample = case.run()
+            # A run whose measured span or replay the machine held is measured again: its CPU
+            # figures are the machine's. Its ticks still count for the speed 20 verdicts.
+            for attempt in range(1 + RETRIES):
+                sample = case.run()
+                if not sample:
+                    continue
+                case.runs.append(sample)
+                print(sample.line() + ("; held inside the measured span: measured again" if sample.disturbed
+                                       and attempt < RETRIES else ""), flush=True)
+                if not sample.disturbed:
+                    break
             if sample:
                 case.samples.append(sample)
-                print(sample.line(), flush=True)
     print(f"\n{time.monotonic() - began:.0f} s; load average at the end {os.getloadavg()[0]:.1f}\n")
     for key in chosen:
         show_case(by_key[key])
@@ -602,10 +620,10 @@ def main():
         if case is not None and not case:
             target(f"speed 20 ticks, {case.name}", "-", "", "50.0/s, none late or hurried", False)
         elif case:
-            rates = case.values(lambda s: s.rate)
-            late, quick, lost = (sum(getattr(s, n) for s in case.samples) for n in ("late", "quick", "lost"))
+            rates = [s.rate for s in case.runs]
+            late, quick, lost = (sum(getattr(s, n) for s in case.runs) for n in ("late", "quick", "lost"))
             steady = all(round(r, 1) >= 50.0 for r in rates) and late == 0 and quick == 0
-            held = sum(len(s.stalls) for s in case.samples if s.late or s.quick)
+            held = sum(len(s.stalls) for s in case.runs if s.late or s.quick)
             target(f"speed 20 ticks, {case.name}", f"{min(rates):.2f}/s, {late} late, {quick} hurried, {lost} lost"
                    + (f", {held} machine stalls in those runs" if not steady else ""),
                    f"{min(rates):.2f}-{max(rates):.2f}", "50.0/s, none late or hurried", steady)
@@ -614,7 +632,7 @@ def main():
         if case is not None and not case:
             target(f"peak memory, {case.name}", "-", "", "< 40 MB", False)
         elif case:
-            low, high = case.spread(lambda s: s.memory)
+            low, high = min(s.memory for s in case.runs), max(s.memory for s in case.runs)
             target(f"peak memory, {case.name}", f"{high:.1f} MB", f"{low:.1f}-{high:.1f}", "< 40 MB", high < 40,
                    low < 40 <= high)
 
