@@ -166,6 +166,9 @@ def end_and_peak(process, ask_to_end, timeout):
     return peak / 1024 if peak else None
 
 
+RESTART_LINE = re.compile(r"restart: interval (\d+) ms, at ([\d.]+) s, (\d+) slots lost")
+
+
 def fastest_timer(report):
     found = [m for m in map(TICK_LINE.search, report.splitlines()) if m]
     return min(found, key=lambda m: int(m.group(1))) if found else None
@@ -180,7 +183,7 @@ class Sample:
         self.shortest, self.longest = float(tick_match.group(5)), float(tick_match.group(6))
         self.late, self.quick = int(tick_match.group(7)), int(tick_match.group(8))
         self.lost = int(tick_match.group(9) or 0)
-        self.restarts = int(tick_match.group(10) or 0)
+        self.restart_count = int(tick_match.group(10) or 0)
         self.rate = (count - 1) / (last - first) if last > first else 0.0
         # Tick i came at first + i / rate: the ticks inside the measured span, counted, and the
         # first of them, for the replay of the same ones.
@@ -198,6 +201,14 @@ class Sample:
         self.spans = [[started, ended]]  # measured: the program's span, the replay's
         self.stalls = []
         self.disturbed = False
+        self.lost_in_span = self.lost
+
+    def restarts(self, report):
+        """The slots lost inside the measured span: a first tick held up by the window's first
+        frame, before the span, leaves none out of the pace measured."""
+        begin, end = self.spans[0]
+        self.lost_in_span = sum(int(m.group(3)) for m in map(RESTART_LINE.search, report.splitlines())
+                                if m and int(m.group(1)) == self.interval and begin <= float(m.group(2)) <= end)
 
     def held(self, stalls):
         # While this timer ticked; and whether the machine held a core inside a measured span.
@@ -210,7 +221,8 @@ class Sample:
     def line(self):
         parts = ", ".join(f"{key[3:].lower()} {value / 1024:.1f}" for key, value in self.memory_parts.items())
         text = (f"  {self.rate:.2f} ticks/s, gaps {self.shortest:.1f}-{self.longest:.1f} ms, {self.late} late, "
-                f"{self.quick} hurried, {self.lost} lost in {self.restarts} restarts; {self.ticks} ticks measured: "
+                f"{self.quick} hurried, {self.lost} lost in {self.restart_count} restarts ({self.lost_in_span} in the "
+                f"measured span); {self.ticks} ticks measured: "
                 f"program {self.program_ms:.3f} + server {self.x_ms:.3f} = {self.tick_ms:.3f} ms")
         if self.floor_ms is not None:
             text += (f"; floor {self.floor_ms:.3f} (server {self.floor_x_ms:.3f} + kernel {self.floor_kernel_ms:.3f})"
@@ -334,6 +346,7 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                 return None
             sample = Sample(match, started, ended, program_end - program_start, x_end - x_start, memory,
                             memory_parts)
+            sample.restarts(err.decode(errors="replace"))
             if floor:
                 recorded = recorded_ticks(record, sample.interval)
                 if recorded != int(match.group(2)):
@@ -385,6 +398,7 @@ def measure_sway(vortisk, width, height, seconds, wait):
         return None
     sample = Sample(match, started, ended, program_end - program_start, compositor_end - compositor_start, memory,
                     memory_parts)
+    sample.restarts(err.decode(errors="replace"))
     sample.held(watch.stalls)
     return sample
 
@@ -623,10 +637,11 @@ def main():
             target(f"speed 20 ticks, {case.name}", "-", "", "50.0/s, none left out", False)
         elif case:
             rates = [s.rate for s in case.runs]
-            late, quick, lost = (sum(getattr(s, n) for s in case.runs) for n in ("late", "quick", "lost"))
+            late, quick, lost = (sum(getattr(s, n) for s in case.runs) for n in ("late", "quick", "lost_in_span"))
             steady = all(round(r, 1) >= 50.0 for r in rates) and lost == 0
             held = sum(len(s.stalls) for s in case.runs if s.late or s.quick)
-            target(f"speed 20 ticks, {case.name}", f"{min(rates):.2f}/s, {lost} left out, {late} late, {quick} hurried"
+            target(f"speed 20 ticks, {case.name}",
+                   f"{min(rates):.2f}/s, {lost} left out while measured, {late} late, {quick} hurried"
                    + (f", {held} machine stalls in those runs" if late or quick else ""),
                    f"{min(rates):.2f}-{max(rates):.2f}", "50.0/s, none left out", steady)
     # Every run under the mark, the highest shown.

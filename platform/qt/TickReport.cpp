@@ -47,6 +47,10 @@ void TickReport::lost(const Timer& timer, long long count)
     Counts& c = counts_[&timer];
     ++c.restarts;
     c.lostSlots += count;
+    // A run stalled so often is told by its counts alone.
+    constexpr std::size_t KeptTimes = 1000;
+    if (c.restartTimes.size() < KeptTimes)
+        c.restartTimes.emplace_back(std::chrono::steady_clock::now(), count);
 }
 
 TickReport::~TickReport()
@@ -59,6 +63,9 @@ TickReport::~TickReport()
                      "%lld slots lost in %lld restarts\n",
                      c.intervalMs, c.ticks, seconds(c.first), seconds(c.last), c.shortestGapMs, c.longestGapMs,
                      c.lateGaps, c.quickGaps, c.lostSlots, c.restarts);
+        for (const auto& [when, count] : c.restartTimes)
+            std::fprintf(stderr, "restart: interval %d ms, at %.6f s, %lld slots lost\n", c.intervalMs, seconds(when),
+                         count);
     }
 }
 

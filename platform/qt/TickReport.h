@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +36,8 @@ private:
         long long quickGaps = 0; // a tick hurrying to catch up
         long long restarts = 0;
         long long lostSlots = 0;
+        // When each restart came, so that a benchmark counts those inside the span it measured.
+        std::vector<std::pair<Instant, long long>> restartTimes;
     };
 
     bool enabled_ = false;
