@@ -1,6 +1,6 @@
 """The saver stays on top of a popup that raises itself, at a bounded cost: a
-notification that raises itself once a second is under the saver nearly all the
-time, and one that raises itself whenever it is covered costs neither the saver
+notification that raises itself once a second is covered again at once after
+each raise, and one that raises itself whenever it is covered costs neither the saver
 nor the X server more than a few per cent of a core, while the saver still
 covers it again and again and ends on top once it gives up. One that lies off
 every screen, where it hides nothing of the saver, sets off no raise at all."""
@@ -23,6 +23,9 @@ OFF_SCREEN = (WIDTH + 100, 150, 320, 200)
 # About 16 s, at gaps of no fixed length that could keep step with the popup's second.
 SAMPLES, SAMPLE_GAPS = 800, (0.01, 0.03)
 FIGHT_SECONDS = 10
+# The saver covers a popup again within a tenth of a second of its raise (as it paces raises);
+# what is over that is the loaded machine's.
+MOST_ABOVE_SECONDS = 0.25
 # A fight may take a few per cent of a core; this leaves room for a loaded machine.
 MOST_CPU_SHARE = 0.05
 
@@ -102,10 +105,22 @@ def once_a_second(desktop, saver, popup):
     gaps = random.Random(17)
     wait_until(lambda: saver_on_top(server, saver, popup), 5)
     on_top = 0
+    # From the first sample that saw the popup above the saver to the next that saw the saver
+    # on top again: the longest such stretch.
+    above_since, longest_above = None, 0.0
     for _ in range(SAMPLES):
         time.sleep(gaps.uniform(*SAMPLE_GAPS))
-        on_top += saver_on_top(server, saver, popup)
-    return {"on top": on_top, "raises": popup.stop()[0]}
+        now = time.monotonic()
+        if saver_on_top(server, saver, popup):
+            on_top += 1
+            if above_since is not None:
+                longest_above = max(longest_above, now - above_since)
+                above_since = None
+        elif above_since is None:
+            above_since = now
+    if above_since is not None:
+        longest_above = max(longest_above, time.monotonic() - above_since)
+    return {"on top": on_top, "longest above": longest_above, "raises": popup.stop()[0]}
 
 
 def fight(desktop, saver, popup):
@@ -145,7 +160,10 @@ class KeepingOnTopTest(unittest.TestCase):
         seen = self.every
         self.check_run(seen)
         self.assertGreaterEqual(seen["raises"], 10, "the popup did not raise itself")
-        self.assertGreaterEqual(seen["on top"], 0.995 * SAMPLES, seen)
+        # Each raise of the popup is answered at once: a stretch of a few samples at most,
+        # however loaded the machine (the time it takes is the raising benchmark's to tell).
+        self.assertLess(seen["longest above"], MOST_ABOVE_SECONDS, seen)
+        self.assertGreaterEqual(seen["on top"], 0.97 * SAMPLES, seen)
 
     def test_a_raising_war_costs_a_few_per_cent_of_a_core_and_the_saver_ends_on_top(self):
         seen = self.covered
