@@ -5,31 +5,16 @@ WaylandSession is what any compositor of the tests' shares: the account, its fol
 programs."""
 
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 
-from vortisk_e2e import stop, wait_until
+from vortisk_e2e import account_drop, stop, wait_until
 
-ACCOUNT = "vortisk-e2e"
 # (name, width, height, x, y[, scale]): the first is the primary output.
 OUTPUTS = (("HEADLESS-1", 800, 600, 0, 0), ("HEADLESS-2", 640, 480, 800, 0))
 LAYOUT = (max(x + w for _, w, _, x, _ in OUTPUTS), max(y + h for _, _, h, _, y in OUTPUTS))
 BAR_HEIGHT = 20
-
-
-def account_drop():
-    """The command prefix that runs a program as the account when we are root."""
-    if os.getuid() != 0:
-        return [], None
-    try:
-        entry = pwd.getpwnam(ACCOUNT)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
-                       check=True)
-        entry = pwd.getpwnam(ACCOUNT)
-    return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
 
 
 class WaylandSession:

@@ -522,6 +522,20 @@ def wait_for_window(server, name, timeout=10):
 ACCOUNT = "vortisk-e2e"
 
 
+def account_drop():
+    """The command prefix that runs a program as the tests' unprivileged account, made if it
+    is not there yet, and the account's entry; nothing to prefix when we are not root."""
+    if os.getuid() != 0:
+        return [], None
+    try:
+        entry = pwd.getpwnam(ACCOUNT)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
+                       check=True)
+        entry = pwd.getpwnam(ACCOUNT)
+    return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
+
+
 _installed = None  # the folder the build is installed in for a test program
 
 
@@ -570,17 +584,9 @@ class Account:
 
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="vortisk-e2e-home-")
-        if os.getuid() != 0:
-            self.drop = []
-            return
-        try:
-            entry = pwd.getpwnam(ACCOUNT)
-        except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
-                           check=True)
-            entry = pwd.getpwnam(ACCOUNT)
-        self.uid, self.gid = entry.pw_uid, entry.pw_gid
-        self.drop = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
+        self.drop, entry = account_drop()
+        if entry:
+            self.uid, self.gid = entry.pw_uid, entry.pw_gid
 
     def own(self):
         """Hands the home folder and everything in it to the account."""
