@@ -298,6 +298,18 @@ def host_window(server, width, height):
     return window
 
 
+def measured_span(program, server, seconds):
+    """The program's and the server's CPU clocks at the start and the end of a span of that
+    many seconds, its times, and the program's memory at its end."""
+    program_start, server_start = cpu_seconds(program), cpu_seconds(server)
+    started = time.monotonic()
+    time.sleep(seconds)
+    program_end, server_end = cpu_seconds(program), cpu_seconds(server)
+    ended = time.monotonic()
+    memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
+    return (program_start, program_end), (server_start, server_end), started, ended, memory_parts
+
+
 def measure(command, width, height, seconds, wait, settings=None, floor=None, picture=None, hosted=False):
     """One run. floor: build/bench/floor_replay, to replay the run's measured ticks after it;
     picture: a file the settings name (else the built-in picture); hosted: in a host's window."""
@@ -322,13 +334,9 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                       config_home=config, program="taskset" if program_cpu is not None else None,
                       environment=environment)
             time.sleep(wait)
-            program, xserver = run.process.pid, server.process.pid
-            program_start, x_start = cpu_seconds(program), cpu_seconds(xserver)
-            started = time.monotonic()
-            time.sleep(seconds)
-            program_end, x_end = cpu_seconds(program), cpu_seconds(xserver)
-            ended = time.monotonic()
-            memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
+            program = run.process.pid
+            (program_start, program_end), (x_start, x_end), started, ended, memory_parts = \
+                measured_span(program, server.process.pid, seconds)
 
             def end():
                 if host:
@@ -380,13 +388,9 @@ def measure_sway(vortisk, width, height, seconds, wait):
         run = session.start(*pinned(program_cpu), vortisk, "/s",
                             env={"XDG_CONFIG_HOME": config, "VORTISK_TICK_REPORT": "1"})
         time.sleep(wait)
-        program, compositor = run.pid, session.process.pid
-        program_start, compositor_start = cpu_seconds(program), cpu_seconds(compositor)
-        started = time.monotonic()
-        time.sleep(seconds)
-        program_end, compositor_end = cpu_seconds(program), cpu_seconds(compositor)
-        ended = time.monotonic()
-        memory_parts = status_fields(program, ("RssAnon", "RssFile", "RssShmem"))
+        program = run.pid
+        (program_start, program_end), (compositor_start, compositor_end), started, ended, memory_parts = \
+            measured_span(program, session.process.pid, seconds)
         memory = end_and_peak(run, lambda: run.send_signal(signal.SIGTERM), 10)
         watch.stop()
         _, err = run.communicate(timeout=10)
