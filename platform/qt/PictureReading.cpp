@@ -34,8 +34,17 @@ std::optional<FileSpan> firstIconPng(QIODevice& device)
         || qFromLittleEndian<quint16>(bytes + 4) == 0)
         return std::nullopt;
     const FileSpan span{qFromLittleEndian<quint32>(bytes + 6 + 12), qFromLittleEndian<quint32>(bytes + 6 + 8)};
-    BoundedDevice entry(device, span.length, nullptr, span.start);
-    if (!PngDisplayChunks::isPng(entry))
+    // Looking at the entry moves the device; the reader must start where the
+    // checks looked, or it decodes bytes that no check has seen.
+    const qint64 at = device.pos();
+    bool png = false;
+    {
+        BoundedDevice entry(device, span.length, nullptr, span.start);
+        png = PngDisplayChunks::isPng(entry);
+    }
+    if (!device.seek(at))
+        return std::nullopt;
+    if (!png)
         return std::nullopt;
     return span;
 }
@@ -62,6 +71,9 @@ std::optional<QImage> readPictureImage(QIODevice& device, QImage canvas, const s
         shown = std::make_unique<PngDisplayChunks>(picture);
     else if (JpegDisplayMarkers::isJpeg(picture))
         shown = std::make_unique<JpegDisplayMarkers>(picture);
+    // The bitmap check read from the start; so does the reader.
+    if (picture.pos() != 0)
+        return std::nullopt;
     QImageReader reader(shown ? shown.get() : &picture);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);

@@ -29,7 +29,9 @@
 
 namespace {
 
-// What fresh memory holds from now on, where the allocator lets a program say so.
+// What fresh memory holds from now on, where the allocator lets a program say
+// so: glibc fills it with the complement of `byte`, and 0 turns the filling off,
+// so two loads must use two bytes that are neither 0 nor each other's complement's 0.
 void fillFreshMemory([[maybe_unused]] int byte)
 {
 #if defined(__GLIBC__) && !defined(VORTISK_OWN_ALLOCATOR)
@@ -88,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QCoreApplication app(argc, argv);
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<QImage> zeros = load(bytes, 0x00);
-    const std::optional<QImage> ones = load(bytes, 0xFF);
-    if (zeros.has_value() != ones.has_value())
+    const std::optional<QImage> first = load(bytes, 0x5A);
+    const std::optional<QImage> second = load(bytes, 0xA5);
+    if (first.has_value() != second.has_value())
         std::abort();
-    if (zeros && (zeros->convertToFormat(QImage::Format_ARGB32) != ones->convertToFormat(QImage::Format_ARGB32)))
+    if (first && (first->convertToFormat(QImage::Format_ARGB32) != second->convertToFormat(QImage::Format_ARGB32)))
         std::abort();
     return 0;
 }

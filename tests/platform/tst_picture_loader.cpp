@@ -260,6 +260,11 @@ void PictureLoaderTest::load_data()
     QTest::newRow("RLE8 top row first, move")
         << windowsBitmap(5, -3, 8, Rle8, fullPalette(), bytes({0, 2, 2, 1, 3, 1, 0, 1})) << true << QSize(5, 3)
         << Probes{{0, 0, Black}, {1, 1, Black}, {2, 1, Red}, {4, 1, Red}, {0, 2, Black}};
+    // An icon whose entry is no picture, with a bitmap right behind the entry: the
+    // icon is what the file is, and the bitmap's skipped pixels never show.
+    QTest::newRow("icon entry of no picture, then RLE8 skipping pixels") << iconHolding(QByteArray(24, '\0'))
+            + windowsBitmap(4, -3, 8, Rle8, fullPalette(), bytes({2, 1, 0, 0, 4, 2, 0, 1}))
+                                                                         << false << QSize() << Probes{};
     // The reader starts the pixels after the palette when the stated offset points before it.
     const QByteArray early = withDataOffset(windowsBitmap(4, 4, 8, Plain, Colours, plainRows(4, 4, 2)), 20);
     QTest::newRow("8-bit data offset inside the header")
