@@ -7,8 +7,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/qt/QtConversions.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -43,15 +42,10 @@ std::optional<std::string> readFile(const std::string& path, std::string* error)
     return std::move(file.bytes);
 }
 
-bool writeProfileFile(const QString& path, const std::string& bytes, std::string* error)
+bool writeProfileFile(const std::string& path, const std::string& bytes, std::string* error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        report(error, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-        return false;
-    }
     QString reason;
-    if (!platform::replaceFile(path, bytes, &reason)) {
+    if (!platform::replaceFile(QByteArray::fromStdString(path), bytes, &reason, true)) {
         report(error, reason);
         return false;
     }
@@ -107,23 +101,25 @@ bool WritePrivateProfileStrings(std::string_view section,
         report(error, reason);
         return false;
     }
-    return writeProfileFile(toQString(path), *bytes, error);
+    return writeProfileFile(path, *bytes, error);
 }
 
 std::string profilePath(std::string_view fileName)
 {
-    const QString name = toQString(fileName);
-    if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator()) || QDir::isAbsolutePath(name))
+    if (fileName.find('/') != std::string_view::npos)
         return std::string(fileName);
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Bytes all the way: a folder whose name is not UTF-8 is still that folder.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules ask.
-    if (!QDir::isAbsolutePath(folder)) {
-        const QString home = homeFolder();
+    if (!folder.startsWith('/')) {
+        const QByteArray home = homeFolder();
         if (home.isEmpty())
             return {};
-        folder = home + QStringLiteral("/.config");
+        folder = home + (home.endsWith('/') ? "" : "/") + ".config";
     }
-    return QDir(folder).filePath(name).toStdString();
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    return folder.toStdString() + (folder.endsWith('/') ? "" : "/") + std::string(fileName);
 }
 
 bool ProfileNamesMatch(std::string_view a, std::string_view b)

@@ -26,6 +26,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // one in one step, once it is wholly on the disk, and keeps its mode, so a
 // failure (a full disk) leaves the old file byte for byte. A key that is empty
 // or holds "=", "[" or a line break, or a value holding a line break, is refused.
+// A link in the file's or a folder's place is followed only when it belongs to
+// the user saving or to root, and nothing is written into a folder that another
+// user owns: the save fails instead, everything left as it was.
 // On failure *error (if given) gets a short human reason.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                std::string_view fileName, std::string* error = nullptr);
@@ -39,7 +42,8 @@ bool WritePrivateProfileStrings(std::string_view section,
 bool ProfileNamesMatch(std::string_view a, std::string_view b);
 
 // Where a bare file name lives: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>,
-// the home taken from the password database where HOME is unset or empty);
+// the home taken from the password database where HOME is unset or empty), the
+// folder's name taken as the bytes the environment holds;
 // empty when there is no home. A name with a folder is used as it is.
 std::string profilePath(std::string_view fileName);
 

@@ -1,8 +1,10 @@
 #include "platform/files/FileReplacement.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files/FilePlace.h"
+
 #include <QRandomGenerator>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
@@ -25,45 +27,29 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A link in the file's place (dotfiles kept in a repository) stays a link:
-// the file it leads to is the one replaced. Empty when the links go round.
-QString linkedFile(const QString& path)
-{
-    QString target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
-            return target;
-        target = info.symLinkTarget();
-    }
-    return {};
-}
-
 // The new file while it is written: removed again unless it was renamed into place.
 class NewFile {
 public:
-    NewFile() = default;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
+    explicit NewFile(int folder) : folder_(folder) {}
     ~NewFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
         if (!name_.isEmpty() && !placed_)
-            ::unlink(name_.constData());
+            ::unlinkat(folder_, name_.constData(), 0);
     }
 
     // A name no other program can guess and take first, so no one can slip a
     // link or a file of their own in before the open.
-    int create(const QString& folder, const QString& fileName, mode_t mode)
+    int create(const QByteArray& fileName, mode_t mode)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString candidate = QStringLiteral("%1/.%2.%3")
-                                          .arg(folder, fileName)
-                                          .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-            const QByteArray name = QFile::encodeName(candidate);
-            const int fd =
-                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+            const QByteArray name = "." + fileName + "."
+                + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+            const int fd = ::openat(folder_, name.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
             if (fd >= 0) {
                 fd_ = fd;
                 name_ = name;
@@ -119,6 +105,7 @@ public:
     void placed() { placed_ = true; }
 
 private:
+    int folder_;
     int fd_ = -1;
     QByteArray name_;
     bool placed_ = false;
@@ -126,13 +113,9 @@ private:
 
 // The rename is made durable too; a folder that cannot be synced (some
 // network and FUSE file systems) still holds the new file whole.
-void syncFolder(const QString& folder)
+void syncFolder(int folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    ::fsync(folder);
 }
 
 // Root saving a user's file gives it back to the user. Elsewhere this may
@@ -149,36 +132,38 @@ void takeOver(int fd, const struct stat& old)
 
 } // namespace
 
-bool replaceFile(const QString& path, std::string_view bytes, QString* reason)
+bool replaceFile(const QByteArray& path, std::string_view bytes, QString* reason, bool makeFolders)
 {
-    const QString target = linkedFile(path);
-    if (target.isEmpty()) {
-        tell(reason, systemError(ELOOP));
+    // Judged now, at the save, not when the file was read: the place may have
+    // changed while the user looked at its values.
+    const std::optional<FilePlace> place = FilePlace::forWriting(path, makeFolders, reason);
+    if (!place)
         return false;
-    }
-    const QByteArray targetName = QFile::encodeName(target);
+    const int folder = place->folder();
+    const QByteArray& name = place->name();
+    const QString shownPath = place->shownPath();
     struct stat old {};
-    const bool exists = ::lstat(targetName.constData(), &old) == 0;
+    const bool exists = ::fstatat(folder, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) {
         tell(reason, systemError(errno));
         return false;
     }
     if (exists && !S_ISREG(old.st_mode)) {
-        tell(reason, QStringLiteral("%1 is not a regular file").arg(target));
+        tell(reason, QStringLiteral("%1 is not a regular file").arg(shownPath));
         return false;
     }
     // A file the user made read-only is theirs to keep so; root may replace it,
     // as it may write it, and it stays read-only.
-    if (exists && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0) {
-        tell(reason, QStringLiteral("%1 is read-only").arg(target));
+    if (exists && ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0) {
+        tell(reason, QStringLiteral("%1 is read-only").arg(shownPath));
         return false;
     }
 
-    const QFileInfo info(target);
-    NewFile file;
+    NewFile file(folder);
     // Private until it has the old file's mode; a first file gets what the umask allows.
-    if (const int error = file.create(info.absolutePath(), info.fileName(), exists ? 0600 : 0666)) {
-        tell(reason, QStringLiteral("Cannot create a file in %1: %2").arg(info.absolutePath(), systemError(error)));
+    if (const int error = file.create(name, exists ? 0600 : 0666)) {
+        const QString folderName = shownPath.left(shownPath.lastIndexOf(QLatin1Char('/')));
+        tell(reason, QStringLiteral("Cannot create a file in %1: %2").arg(folderName, systemError(error)));
         return false;
     }
     if (exists)
@@ -195,12 +180,12 @@ bool replaceFile(const QString& path, std::string_view bytes, QString* reason)
         tell(reason, QStringLiteral("Cannot write the new file to the disk: %1").arg(systemError(error)));
         return false;
     }
-    if (::rename(file.name().constData(), targetName.constData()) != 0) {
-        tell(reason, QStringLiteral("Cannot replace %1: %2").arg(target, systemError(errno)));
+    if (::renameat(folder, file.name().constData(), folder, name.constData()) != 0) {
+        tell(reason, QStringLiteral("Cannot replace %1: %2").arg(shownPath, systemError(errno)));
         return false;
     }
     file.placed();
-    syncFolder(info.absolutePath());
+    syncFolder(folder);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/files/HomeFolder.h"
 
-#include <QFile>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -11,9 +10,9 @@
 
 namespace platform {
 
-QString homeFolder()
+QByteArray homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
+    const QByteArray home = qgetenv("HOME");
     if (!home.isEmpty())
         return home;
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -25,7 +24,7 @@ QString homeFolder()
         buffer.resize(buffer.size() * 2);
     if (!found || !found->pw_dir)
         return {};
-    return QFile::decodeName(found->pw_dir);
+    return QByteArray(found->pw_dir);
 }
 
 } // namespace platform

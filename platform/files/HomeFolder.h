@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 namespace platform {
 
-// The user's home: HOME, or where HOME is unset or empty the password
+// The user's home, as bytes: HOME, or where HOME is unset or empty the password
 // database's entry for the user, as the shells take it. Empty when neither
 // names one.
-QString homeFolder();
+QByteArray homeFolder();
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "support/PermissionsEnforced.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,10 +14,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -168,6 +171,10 @@ private slots:
     void path();
     void homeFromPasswordDatabase_data();
     void homeFromPasswordDatabase();
+    void placeOfAnotherUser_data();
+    void placeOfAnotherUser();
+    void folderNamedInBytes_data();
+    void folderNamedInBytes();
 
 private:
     QString iniPath() const { return dir_->filePath(QLatin1String(FileName)); }
@@ -799,6 +806,204 @@ void TestProfile::homeFromPasswordDatabase()
     const HomeVariable variable(home);
 
     QCOMPARE(QString::fromStdString(platform::profilePath("vortisk.ini")), expected);
+}
+
+namespace {
+
+// An account that is neither root nor the one running the tests.
+uid_t otherAccount()
+{
+    for (const uid_t candidate : {uid_t(65534), uid_t(::getuid() + 1000)}) {
+        if (candidate != 0 && candidate != ::getuid())
+            return candidate;
+    }
+    return ::getuid() + 1000;
+}
+
+// Every entry under `folder` as it lies: links by their target, files by their
+// bytes, and each one's owner.
+QStringList snapshot(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        struct stat status {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        QString entry = path.mid(folder.size()) + QStringLiteral(" owner %1 ").arg(status.st_uid);
+        if (info.isSymLink())
+            entry += QStringLiteral("link to ") + QFile::decodeName(QFile::encodeName(info.symLinkTarget()));
+        else if (info.isFile())
+            entry += QStringLiteral("file ") + QString::fromLatin1(readAll(path).toHex());
+        else
+            entry += QStringLiteral("folder");
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+void TestProfile::placeOfAnotherUser_data()
+{
+    QTest::addColumn<QStringList>("links"); // "name>target" made by the test's own account
+    QTest::addColumn<QStringList>("theirs"); // "name>target" links, or folders, the other account owns
+    QTest::addColumn<QString>("configHome"); // relative to the test's folder
+    QTest::addColumn<QString>("written"); // the file a save must change; empty: the save is refused
+
+    // root's own start-up file lies in secret/rc, in a folder only root reaches.
+    // clang-format off
+    QTest::newRow("their link to root's file")
+        << QStringList() << QStringList{"home/test.ini>../secret/rc"} << "home" << "";
+    QTest::newRow("their link to a file not there yet")
+        << QStringList() << QStringList{"home/test.ini>../secret/new"} << "home" << "";
+    QTest::newRow("their absolute link to root's file")
+        << QStringList() << QStringList{"home/test.ini>@/secret/rc"} << "home" << "";
+    QTest::newRow("their link in a folder's place")
+        << QStringList() << QStringList{"config>secret"} << "config" << "";
+    QTest::newRow("their link deeper in the folder's path")
+        << QStringList() << QStringList{"up>secret"} << "up/../home" << "";
+    QTest::newRow("my link to their link")
+        << QStringList{"home/test.ini>../theirs/test.ini"} << QStringList{"theirs/", "theirs/test.ini>../secret/rc"}
+        << "home" << "";
+    QTest::newRow("their folder holding the file")
+        << QStringList() << QStringList{"home/", "home/test.ini"} << "home" << "";
+    QTest::newRow("their folder, no file yet")
+        << QStringList() << QStringList{"home/"} << "home" << "";
+    QTest::newRow("missing folder inside their folder")
+        << QStringList() << QStringList{"home/"} << "home/sub/deeper" << "";
+    QTest::newRow("my link to their folder")
+        << QStringList{"mine>theirs"} << QStringList{"theirs/"} << "mine" << "";
+    QTest::newRow("my relative link for the file")
+        << QStringList{"home/test.ini>../dotfiles/test.ini"} << QStringList() << "home" << "dotfiles/test.ini";
+    QTest::newRow("my relative link for the folder")
+        << QStringList{"config>dotfiles"} << QStringList() << "config" << "dotfiles/test.ini";
+    QTest::newRow("my links, one after another")
+        << QStringList{"config>dotfiles", "dotfiles/test.ini>../repo/./test.ini", "repo/"} << QStringList()
+        << "config" << "repo/test.ini";
+    QTest::newRow("my absolute link for the file")
+        << QStringList{"home/test.ini>@/dotfiles/test.ini"} << QStringList() << "home" << "dotfiles/test.ini";
+    QTest::newRow("my link to a file not there yet")
+        << QStringList{"home/test.ini>../dotfiles/sub/test.ini"} << QStringList() << "home" << "dotfiles/sub/test.ini";
+    // clang-format on
+}
+
+// Root saving into a place another user controls (sudo -E, or a dialog left
+// open while the place changes): nothing at all is written, through their links
+// or into their folders. Links of the user's own keep working.
+void TestProfile::placeOfAnotherUser()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, theirs);
+    QFETCH(QString, configHome);
+    QFETCH(QString, written);
+    const QString root = dir_->path();
+    const uid_t other = otherAccount();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/secret")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/dotfiles")));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("/secret"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    writeAll(root + QStringLiteral("/secret/rc"), "export PATH=/usr/bin\n");
+    // An absolute target is written "@/..." for "the test's folder".
+    const auto make = [&](const QString& spec, bool mine) {
+        const QStringList parts = spec.split(QLatin1Char('>'));
+        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + parts[0]);
+        if (parts.size() == 2) {
+            QString target = parts[1];
+            if (target.startsWith(QLatin1Char('@')))
+                target = root + target.mid(1);
+            ::unlink(path.constData());
+            if (::symlink(QFile::encodeName(target).constData(), path.constData()) != 0)
+                return false;
+        } else if (parts[0].endsWith(QLatin1Char('/'))) {
+            if (!QDir().mkpath(QFile::decodeName(path)))
+                return false;
+        } else {
+            writeAll(QFile::decodeName(path), "[S]\nk=old\n");
+        }
+        return mine || ::lchown(path.constData(), other, other) == 0;
+    };
+    for (const QString& spec : links)
+        QVERIFY(make(spec, true));
+    for (const QString& spec : theirs) {
+        if (!make(spec, false))
+            QSKIP("giving a link or a folder to another account needs root");
+    }
+    dir_->pointAt(QFile::encodeName(root + QLatin1Char('/') + configHome));
+    const QStringList before = snapshot(root);
+
+    std::string error;
+    const bool saved = platform::WritePrivateProfileString("S", "k", "type=x; touch /tmp/PWNED #", FileName, &error);
+
+    QVERIFY2(saved == !written.isEmpty(), error.c_str());
+    if (written.isEmpty()) {
+        QVERIFY(!error.empty());
+        QCOMPARE(snapshot(root), before);
+        return;
+    }
+    QCOMPARE(readAll(root + QLatin1Char('/') + written), QByteArray("[S]\nk=type=x; touch /tmp/PWNED #\n"));
+    QCOMPARE(readAll(root + QStringLiteral("/secret/rc")), QByteArray("export PATH=/usr/bin\n"));
+    // The links stay links.
+    for (const QString& spec : links) {
+        if (spec.contains(QLatin1Char('>')))
+            QVERIFY(QFileInfo(root + QLatin1Char('/') + spec.section(QLatin1Char('>'), 0, 0)).isSymLink());
+    }
+}
+
+void TestProfile::folderNamedInBytes_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray("XDG_CONFIG_HOME");
+    QTest::newRow("HOME") << QByteArray("HOME");
+}
+
+// A folder whose name is not UTF-8 is read and saved where it is, not in a
+// folder of a look-alike name.
+void TestProfile::folderNamedInBytes()
+{
+    QFETCH(QByteArray, variable);
+    const QByteArray home = QFile::encodeName(dir_->path()) + "/caf\xe9-\xff";
+    const QByteArray folder = variable == "HOME" ? home + "/.config" : home;
+    QCOMPARE(::mkdir(home.constData(), 0700), 0);
+    if (folder != home)
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    {
+        const QByteArray path = folder + "/" + FileName;
+        FILE* out = std::fopen(path.constData(), "w");
+        QVERIFY(out);
+        std::fputs("[S]\nk=mine\n", out);
+        std::fclose(out);
+    }
+    const HomeVariable variableHome(variable == "HOME" ? home : qgetenv("HOME"));
+    dir_->pointAt(variable == "HOME" ? QByteArray() : folder);
+
+    QCOMPARE(platform::GetPrivateProfileString("S", "k", "default", FileName), std::string("mine"));
+    const bool saved = platform::WritePrivateProfileString("S", "k", "saved", FileName);
+    QByteArray after(64, '\0');
+    const QByteArray path = folder + "/" + FileName;
+    FILE* in = std::fopen(path.constData(), "r");
+    if (in) {
+        after.resize(static_cast<qsizetype>(std::fread(after.data(), 1, static_cast<std::size_t>(after.size()), in)));
+        std::fclose(in);
+    }
+    // Nothing beside it under a name with the replacement character.
+    int entries = 0;
+    if (DIR* listing = ::opendir(QFile::encodeName(dir_->path()).constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+        ::closedir(listing);
+    }
+    // The toolkit cannot remove what it cannot name.
+    ::unlink(path.constData());
+    ::rmdir(folder.constData());
+    ::rmdir(home.constData());
+    QVERIFY(saved);
+    QCOMPARE(after, QByteArray("[S]\nk=saved\n"));
+    QCOMPARE(entries, 1);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
