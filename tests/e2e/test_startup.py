@@ -160,8 +160,8 @@ class StartupTest(unittest.TestCase):
                 with self.subTest(args=args):
                     second = Run(self.server, args, runtime_dir=blocker.name, environment=places)
                     self.assertEqual(second.wait(10), 0)
-                    # Silently, as a second copy always ends.
-                    self.assertEqual(second.close(), (b"", b""))
+                    # Saying why, in one line.
+                    self.assertEqual(second.close(), (b"", b"vortisk: another copy runs on this display: not starting\n"))
                     self.assertTrue(first.running())
                     self.assertEqual(len(self.server.top_windows()), 1)
         finally:

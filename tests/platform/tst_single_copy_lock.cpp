@@ -5,9 +5,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <cstring>
+
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -157,6 +163,9 @@ class SingleCopyLockTest : public QObject {
 private slots:
     void oneCopyPerUserAndDisplay_data();
     void oneCopyPerUserAndDisplay();
+    void anotherUsersHoldStopsNothing_data();
+    void anotherUsersHoldStopsNothing();
+    void noLockInAnotherUsersFolder();
 };
 
 void SingleCopyLockTest::oneCopyPerUserAndDisplay_data()
@@ -180,6 +189,18 @@ void SingleCopyLockTest::oneCopyPerUserAndDisplay_data()
                                                   << "folder"
                                                   << "DISPLAY=:5.0"
                                                   << "DISPLAY=:5" << false << "run";
+    QTest::newRow("the local socket by name") << "folder"
+                                              << "folder"
+                                              << "DISPLAY=:5"
+                                              << "DISPLAY=unix:5" << false << "run";
+    QTest::newRow("the local socket with a protocol") << "folder"
+                                                      << "folder"
+                                                      << "DISPLAY=unix/:5"
+                                                      << "DISPLAY=:5.1" << false << "run";
+    QTest::newRow("the local socket by name, another display") << "folder"
+                                                               << "folder"
+                                                               << "DISPLAY=unix:5"
+                                                               << "DISPLAY=unix:6" << true << "run";
     QTest::newRow("another host's display") << "folder"
                                             << "folder"
                                             << "DISPLAY=:5"
@@ -268,8 +289,12 @@ void SingleCopyLockTest::oneCopyPerUserAndDisplay()
         StandardErrorCapture secondSaid;
         platform::SingleCopyLock secondLock;
         QCOMPARE(secondLock.acquired(), secondRuns);
-        // A second copy ends silently.
-        QCOMPARE(secondSaid.text().isEmpty(), !(lockIn.isEmpty() && secondRuns));
+        // A second copy says why it ends, in one line.
+        const QByteArray secondMessage = secondSaid.text();
+        if (!secondRuns)
+            QCOMPARE(secondMessage, QByteArray("vortisk: another copy runs on this display: not starting\n"));
+        else
+            QCOMPARE(secondMessage.isEmpty(), !lockIn.isEmpty());
     }
 
     // Each lock file lies straight in its folder, whatever the display's name;
@@ -287,6 +312,138 @@ void SingleCopyLockTest::oneCopyPerUserAndDisplay()
 
     // The first copy's lock outlives the second and goes with the first.
     setDisplay(first);
+    QVERIFY(!platform::SingleCopyLock().acquired());
+}
+
+namespace {
+
+// An account that is neither root nor the one running the tests.
+uid_t otherAccount()
+{
+    return ::getuid() == 65534 ? ::getuid() + 1000 : 65534;
+}
+
+// A process of the other account holding the abstract socket name the lock
+// would take, bound and, when asked, listening, until this goes.
+class ForeignHolder {
+public:
+    ForeignHolder(const QByteArray& name, bool listens)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            const uid_t other = otherAccount();
+            char answer = 'n';
+            if (::setresgid(other, other, other) == 0 && ::setresuid(other, other, other) == 0) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+                const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+                if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0
+                    && (!listens || ::listen(fd, 1) == 0))
+                    answer = 'y';
+            }
+            [[maybe_unused]] const auto told = ::write(ready[1], &answer, 1);
+            char wait = 0;
+            [[maybe_unused]] const auto got = ::read(release_[0], &wait, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        release_[0] = -1;
+        pid_ = child;
+        char answer = 'n';
+        held_ = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~ForeignHolder()
+    {
+        if (release_[1] >= 0)
+            ::close(release_[1]);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    ForeignHolder(const ForeignHolder&) = delete;
+    ForeignHolder& operator=(const ForeignHolder&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+} // namespace
+
+void SingleCopyLockTest::anotherUsersHoldStopsNothing_data()
+{
+    QTest::addColumn<QString>("inTemp"); // what the other account leaves at the temp folder's lock name
+    QTest::addColumn<bool>("listens");
+
+    QTest::newRow("their FIFO, their bound socket") << "fifo" << false;
+    QTest::newRow("their link, their listening socket") << "link" << true;
+    QTest::newRow("their file, their listening socket") << "file" << true;
+}
+
+// Where no lock file of mine can be made, another account holding the names
+// the lock would take does not keep my saver from running, and it says so.
+void SingleCopyLockTest::anotherUsersHoldStopsNothing()
+{
+    QFETCH(QString, inTemp);
+    QFETCH(bool, listens);
+    if (::geteuid() != 0)
+        QSKIP("acting as another account needs root");
+    LockPlaces places("file", "folder");
+    ::chmod(QFile::encodeName(places.temp()).constData(), 01777);
+    setDisplay("DISPLAY=:%p");
+    const QByteArray display = qgetenv("DISPLAY").mid(1);
+    const QByteArray lockName =
+        QFile::encodeName(places.temp()) + "/vortisk-" + QByteArray::number(::geteuid()) + "-%3A" + display + ".lock";
+    const uid_t other = otherAccount();
+    if (inTemp == "fifo")
+        QCOMPARE(::mkfifo(lockName.constData(), 0666), 0);
+    else if (inTemp == "link")
+        QCOMPARE(::symlink("/etc/passwd", lockName.constData()), 0);
+    else
+        QVERIFY(QFile(QFile::decodeName(lockName)).open(QIODevice::WriteOnly));
+    QCOMPARE(::lchown(lockName.constData(), other, other), 0);
+    const ForeignHolder holder("vortisk-" + QByteArray::number(::geteuid()) + "-%3A" + display, listens);
+    QVERIFY(holder.held());
+
+    StandardErrorCapture said;
+    const platform::SingleCopyLock lock;
+    const QByteArray message = said.text();
+    QVERIFY2(lock.acquired(), message.constData());
+    QCOMPARE(message.count('\n'), 1);
+    QVERIFY2(message.startsWith("vortisk: ") && message.contains("running anyway"), message.constData());
+    if (listens)
+        QVERIFY2(message.contains(QByteArray::number(other)), message.constData());
+}
+
+// Root with TMPDIR pointing into another user's folder (sudo -E) makes no file
+// there: that user could swap it. One copy is still kept, through the socket.
+void SingleCopyLockTest::noLockInAnotherUsersFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a folder to another account needs root");
+    LockPlaces places("file", "folder");
+    const uid_t other = otherAccount();
+    QCOMPARE(::chown(QFile::encodeName(places.temp()).constData(), other, other), 0);
+    const QStringList before = places.files();
+    setDisplay("DISPLAY=:%p");
+
+    StandardErrorCapture said;
+    const platform::SingleCopyLock lock;
+    const QByteArray message = said.text();
+    QVERIFY(lock.acquired());
+    QCOMPARE(places.files(), before);
+    QVERIFY2(message.contains("abstract socket") && message.contains("belongs to the user"), message.constData());
     QVERIFY(!platform::SingleCopyLock().acquired());
 }
 
