@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // vortisk-hack: the saver's scene for xscreensaver, mate-screensaver and
@@ -47,17 +49,26 @@ int main(int argc, char** argv)
     program.setExecutableName("vortisk-hack");
 
     const char* hostText = std::getenv("XSCREENSAVER_WINDOW");
+    const auto hostTextView = hostText ? std::optional<std::string_view>(hostText) : std::nullopt;
+    if (const std::string ignored = vortisk::IgnoredHostWindow(options, hostTextView); !ignored.empty())
+        std::fprintf(stderr, "vortisk-hack: %s\n", ignored.c_str());
     std::uint32_t windowId = 0;
     using Target = vortisk::HackOptions::Target;
     const Target target =
         vortisk::ChooseTarget(options, hostText ? vortisk::WindowIdFromText(hostText) : std::nullopt, &windowId);
     std::unique_ptr<platform::HostWindow> host;
+    std::string refusal;
     if (target == Target::WindowId)
-        host = platform::HostWindow::openForeign(windowId);
+        host = platform::HostWindow::openForeign(windowId, &refusal);
     else if (target == Target::Root)
         host = platform::HostWindow::openRoot();
     else
         host = platform::HostWindow::openOwn("vortisk-hack");
+    if (!host && !refusal.empty()) {
+        std::fprintf(stderr, "vortisk-hack: %s: not drawing there (DISPLAY names the screen to draw on)\n",
+                     refusal.c_str());
+        return 1;
+    }
     if (!host) {
         std::fprintf(stderr, "vortisk-hack: there is no window 0x%lx to draw in\n",
                      static_cast<unsigned long>(windowId));

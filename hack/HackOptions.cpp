@@ -223,6 +223,29 @@ HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::
     return Target::OwnWindow;
 }
 
+std::string IgnoredHostWindow(const HackOptions& options, std::optional<std::string_view> text)
+{
+    using Target = HackOptions::Target;
+    if (!text || WindowIdFromText(*text) || options.target == Target::WindowId || options.target == Target::OwnWindow)
+        return {};
+    // The value comes from outside: shown short, and only as printable text.
+    constexpr std::size_t Shown = 40;
+    std::string shown;
+    for (const char c : text->substr(0, Shown)) {
+        if (c >= ' ' && c <= '~' && c != '"' && c != '\\') {
+            shown += c;
+        } else {
+            static constexpr char Hex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(c);
+            shown += std::string("\\x") + Hex[byte >> 4] + Hex[byte & 15];
+        }
+    }
+    if (text->size() > Shown)
+        shown += "...";
+    return "XSCREENSAVER_WINDOW=\"" + shown + "\" names no window: ignored, drawing "
+        + (options.target == Target::Root ? "on the root window" : "in a window of its own");
+}
+
 std::string HackUsage()
 {
     constexpr std::size_t Column = 23; // where the help texts begin, after two blanks

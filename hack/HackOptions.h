@@ -58,6 +58,12 @@ std::optional<std::uint32_t> WindowIdFromText(std::string_view text);
 HackOptions::Target ChooseTarget(const HackOptions& options, std::optional<std::uint32_t> environmentWindow,
                                  std::uint32_t* windowId);
 
+// What to say, in one line without its break, when the host's
+// XSCREENSAVER_WINDOW (`text`, when set) would choose where to draw but names
+// no window (junk, empty, 0): the run then goes on as without a host. Empty
+// when there is nothing to say.
+std::string IgnoredHostWindow(const HackOptions& options, std::optional<std::string_view> text);
+
 // What -version prints, without the line break.
 std::string HackVersionText();
 // The usage text, ending in a line break.

@@ -50,11 +50,11 @@ HostWindow::~HostWindow()
     }
 }
 
-std::unique_ptr<HostWindow> HostWindow::openForeign(std::uint32_t id)
+std::unique_ptr<HostWindow> HostWindow::openForeign(std::uint32_t id, std::string* refusal)
 {
     Program::current().ensureGui();
     std::unique_ptr<HostWindow> host(new HostWindow);
-    host->watch_ = x11::XcbWindowWatch::open(id);
+    host->watch_ = x11::XcbWindowWatch::open(id, refusal);
     if (!host->watch_ && qGuiApp->platformName() == QLatin1String("xcb"))
         return nullptr; // no such window on this display
     host->foreign_ = QWindow::fromWinId(static_cast<WId>(id));

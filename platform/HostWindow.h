@@ -20,8 +20,9 @@ class XcbWindowWatch;
 // Sizes are in pixels.
 class HostWindow {
 public:
-    // Nothing when the display has no such window.
-    static std::unique_ptr<HostWindow> openForeign(std::uint32_t id);
+    // Nothing when the display has no such window, or has it on an X screen
+    // other than the one the program draws on (*refusal, if given, says so).
+    static std::unique_ptr<HostWindow> openForeign(std::uint32_t id, std::string* refusal = nullptr);
     static std::unique_ptr<HostWindow> openRoot();
     // A resizable window of the program's own with this title, half the screen's size.
     static std::unique_ptr<HostWindow> openOwn(const std::string& title);

@@ -84,7 +84,7 @@ bool ScreenOwnership::nativeEventFilter(const QByteArray&, void*, qintptr*)
     return false;
 }
 
-std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t)
+std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t, std::string*)
 {
     return nullptr;
 }

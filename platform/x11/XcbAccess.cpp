@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace platform::x11 {
 
 xcb_connection_t* xcbConnection()
@@ -34,6 +36,18 @@ std::vector<std::uint32_t> rootWindows(xcb_connection_t* connection)
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it))
         roots.push_back(it.data->root);
     return roots;
+}
+
+int defaultScreen(xcb_connection_t* connection)
+{
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        return 0;
+    std::free(host);
+    const int screens = static_cast<int>(rootWindows(connection).size());
+    return screen >= 0 && screen < screens ? screen : 0;
 }
 
 } // namespace platform::x11

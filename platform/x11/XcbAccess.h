@@ -13,4 +13,7 @@ xcb_connection_t* xcbConnection();
 // The root window of every X screen of the connection.
 std::vector<std::uint32_t> rootWindows(xcb_connection_t* connection);
 
+// The number of the X screen the toolkit opens its windows on: the one DISPLAY names.
+int defaultScreen(xcb_connection_t* connection);
+
 } // namespace platform::x11

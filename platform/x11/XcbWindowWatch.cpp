@@ -7,19 +7,22 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace platform::x11 {
 
-std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
+std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window, std::string* refusal)
 {
     xcb_connection_t* connection = xcbConnection();
     if (!connection)
         return nullptr;
-    if (window == 0) {
-        const std::vector<std::uint32_t> roots = rootWindows(connection);
-        if (roots.empty())
-            return nullptr;
-        window = roots.front();
-    }
+    const std::vector<std::uint32_t> roots = rootWindows(connection);
+    const int screen = defaultScreen(connection);
+    if (roots.empty())
+        return nullptr;
+    if (window == 0)
+        window = roots[static_cast<std::size_t>(screen)];
     // Asking for the window's attributes tells whether it exists at all.
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
@@ -29,6 +32,17 @@ std::unique_ptr<XcbWindowWatch> XcbWindowWatch::open(std::uint32_t window)
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry)
         return nullptr;
+    if (geometry->root != roots[static_cast<std::size_t>(screen)]) {
+        const auto other = std::find(roots.begin(), roots.end(), geometry->root) - roots.begin();
+        if (refusal) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "window 0x%lx lies on X screen %ld, and this display's default screen is %d",
+                          static_cast<unsigned long>(window), static_cast<long>(other), screen);
+            *refusal = text;
+        }
+        return nullptr;
+    }
     std::unique_ptr<XcbWindowWatch> watch(new XcbWindowWatch(connection, window, geometry->root));
     // Keep whatever this connection already asked of the window (Qt watches the root).
     const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;

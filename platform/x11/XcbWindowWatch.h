@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct xcb_connection_t;
 
@@ -16,8 +17,11 @@ namespace platform::x11 {
 
 class XcbWindowWatch final : public QAbstractNativeEventFilter {
 public:
-    // Nothing when the display is not X11 or has no such window; 0 is the root.
-    static std::unique_ptr<XcbWindowWatch> open(std::uint32_t window);
+    // Nothing when the display is not X11 or has no such window; 0 is the root
+    // of the screen the program draws on. A window on another X screen of the
+    // display is refused too, *refusal (if given) saying so: the toolkit draws
+    // on one screen, and X keeps a window's children on its parent's screen.
+    static std::unique_ptr<XcbWindowWatch> open(std::uint32_t window, std::string* refusal = nullptr);
     ~XcbWindowWatch() override;
 
     std::uint32_t window() const { return window_; }

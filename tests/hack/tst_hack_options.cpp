@@ -53,6 +53,8 @@ private slots:
     void windowIdText();
     void target_data();
     void target();
+    void ignoredHostWindow_data();
+    void ignoredHostWindow();
     void usageNamesEveryOption();
     void hostsOfferTheTable();
 };
@@ -244,6 +246,43 @@ void HackOptionsTest::target()
     const auto chosen = vortisk::ChooseTarget(options, vortisk::WindowIdFromText(environment.toStdString()), &chosenId);
     QCOMPARE(int(chosen), target);
     QCOMPARE(uint(chosenId), windowId);
+}
+
+void HackOptionsTest::ignoredHostWindow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("environment"); // null: unset
+    QTest::addColumn<QByteArray>("said"); // empty: nothing
+
+    const QByteArray own = "\" names no window: ignored, drawing in a window of its own";
+    // clang-format off
+    QTest::newRow("unset") << "" << QByteArray() << QByteArray();
+    QTest::newRow("a window") << "" << QByteArray("0x500") << QByteArray();
+    QTest::newRow("junk") << "" << QByteArray("nonsense") << "XSCREENSAVER_WINDOW=\"nonsense" + own;
+    QTest::newRow("empty") << "" << QByteArray("") << "XSCREENSAVER_WINDOW=\"" + own;
+    QTest::newRow("0") << "" << QByteArray("0") << "XSCREENSAVER_WINDOW=\"0" + own;
+    QTest::newRow("junk, with -root") << "-root" << QByteArray("0x")
+        << QByteArray("XSCREENSAVER_WINDOW=\"0x\" names no window: ignored, drawing on the root window");
+    QTest::newRow("junk beside -window-id") << "-window-id 0x600" << QByteArray("nonsense") << QByteArray();
+    QTest::newRow("junk beside -window") << "-window" << QByteArray("nonsense") << QByteArray();
+    QTest::newRow("control bytes and a long value") << "" << QByteArray("\x1b[2J\"" + QByteArray(60, 'x'))
+        << "XSCREENSAVER_WINDOW=\"\\x1b[2J\\x22" + QByteArray(35, 'x') + "..." + own;
+    // clang-format on
+}
+
+// A host's window variable that names no window changes nothing but is said, in one line.
+void HackOptionsTest::ignoredHostWindow()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, environment);
+    QFETCH(QByteArray, said);
+
+    const HackOptions options = vortisk::ParseHackOptions(words(line));
+    QVERIFY(options.error.empty());
+    const auto text = environment.isNull()
+        ? std::nullopt
+        : std::optional<std::string_view>(std::string_view(environment.constData(), std::size_t(environment.size())));
+    QCOMPARE(QByteArray::fromStdString(vortisk::IgnoredHostWindow(options, text)), said);
 }
 
 void HackOptionsTest::usageNamesEveryOption()
