@@ -117,9 +117,13 @@ std::deque<QByteArray> partsOf(const QByteArray& path)
     return parts;
 }
 
+// Folders are held by path descriptors: a folder that may be passed through
+// but not listed is still passed, as the kernel's own lookup would.
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 int openRoot()
 {
-    return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open("/", FolderFlags);
 }
 
 // Walks `path` from `start` (or from the root for an absolute path), one folder
@@ -138,7 +142,7 @@ int openFolder(int start, const QByteArray& path, QByteArray& where, bool makeFo
         const QByteArray name = parts.front();
         parts.pop_front();
         const QByteArray here = joined(where, name);
-        int next = ::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(folder.get(), name.constData(), FolderFlags);
         if (next < 0 && errno == ENOENT && makeFolders) {
             struct stat info {};
             if (::fstat(folder.get(), &info) != 0 || !trusted(info.st_uid)) {
@@ -152,7 +156,7 @@ int openFolder(int start, const QByteArray& path, QByteArray& where, bool makeFo
                 tell(reason, QStringLiteral("Cannot create the folder %1: %2").arg(shown(here), systemError(errno)));
                 return -1;
             }
-            next = ::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            next = ::openat(folder.get(), name.constData(), FolderFlags);
         }
         if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
             const int error = errno;
@@ -234,7 +238,7 @@ std::optional<FilePlace> FilePlace::forWriting(const QByteArray& path, bool make
         tell(reason, QStringLiteral("The file name is empty or holds a zero byte"));
         return std::nullopt;
     }
-    Descriptor base(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor base(::open(".", FolderFlags));
     QByteArray walked = path.startsWith('/') ? QByteArray() : QByteArray(".");
     QByteArray current = path;
     int links = 0;

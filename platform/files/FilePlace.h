@@ -28,7 +28,8 @@ public:
     FilePlace& operator=(const FilePlace&) = delete;
     ~FilePlace();
 
-    // The folder, open for reading; the file's name in it, and the whole path for messages.
+    // The folder, as a path descriptor for the *at calls; the file's name in
+    // it, and the whole path for messages.
     int folder() const { return folder_; }
     const QByteArray& name() const { return name_; }
     QString shownPath() const;

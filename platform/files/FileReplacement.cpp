@@ -115,7 +115,11 @@ private:
 // network and FUSE file systems) still holds the new file whole.
 void syncFolder(int folder)
 {
-    ::fsync(folder);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // Root saving a user's file gives it back to the user. Elsewhere this may

@@ -175,6 +175,7 @@ private slots:
     void placeOfAnotherUser();
     void folderNamedInBytes_data();
     void folderNamedInBytes();
+    void savesThroughFolderThatCannotBeListed();
 
 private:
     QString iniPath() const { return dir_->filePath(QLatin1String(FileName)); }
@@ -1004,6 +1005,31 @@ void TestProfile::folderNamedInBytes()
     QVERIFY(saved);
     QCOMPARE(after, QByteArray("[S]\nk=saved\n"));
     QCOMPARE(entries, 1);
+}
+
+// A folder on the way that may be passed but not listed (a home of mode 0711)
+// is passed by the save as by any lookup; a new folder is made private.
+void TestProfile::savesThroughFolderThatCannotBeListed()
+{
+    const QString passage = dir_->filePath(QStringLiteral("passage"));
+    QVERIFY(QDir().mkpath(passage));
+    QCOMPARE(::chmod(QFile::encodeName(passage).constData(), 0311), 0);
+    restoreMode_ = passage;
+    dir_->pointAt(QFile::encodeName(passage + QStringLiteral("/config")));
+    bool saved = false;
+    std::string error;
+    {
+        const PermissionsEnforced asUsers;
+        QVERIFY(asUsers.isValid());
+        DIR* listing = ::opendir(QFile::encodeName(passage).constData());
+        if (listing)
+            ::closedir(listing);
+        QVERIFY2(!listing, "the folder's mode is not enforced");
+        saved = platform::WritePrivateProfileString("S", "k", "new", FileName, &error);
+    }
+    QVERIFY2(saved, error.c_str());
+    QCOMPARE(readAll(passage + QStringLiteral("/config/") + FileName), QByteArray("[S]\nk=new\n"));
+    QCOMPARE(modeOf(passage + QStringLiteral("/config")), mode_t(0700));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
