@@ -3,11 +3,13 @@
 key; a saver started while a locker holds the keyboard covers nothing, says so in one
 line and ends; logind's Lock of our session and PrepareForSleep(true), from a logind
 of the test's own on a private system bus, end the saver at once and bring the pointer
-back, while another session's Lock leaves it running; a saver whose window another
+back, while another session's Lock leaves it running, and a system bus that takes the
+connection but never answers holds neither the start nor the end; a saver whose window another
 program unmaps, taking its grabs with it, ends instead of covering without them."""
 
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -164,6 +166,31 @@ def logind_case(command, session_id="e2e"):
         bus.close()
 
 
+def stuck_bus_case():
+    folder = tempfile.mkdtemp(prefix="vortisk-e2e-bus-")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(os.path.join(folder, "system_bus_socket"))
+    listener.listen(8)
+    desktop = Desktop(window_manager=False)
+    try:
+        started = time.monotonic()
+        desktop.run = Run(desktop.server, ["/s"], config_home=desktop.config,
+                          environment={"DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={folder}/system_bus_socket"})
+        desktop.run.own_dirs.append(desktop.config)
+        seen = {"splash": desktop.wait_for_splash(), "seconds": time.monotonic() - started}
+        seen["picture"] = desktop.wait_for_picture()
+        desktop.server.xdotool("key", "a")
+        seen["code"] = desktop.run.wait(5)
+        desktop.close()
+        return seen
+    except Exception:
+        desktop.close()
+        raise
+    finally:
+        listener.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def unmapped_case():
     desktop = Desktop(window_manager=False)
     try:
@@ -195,6 +222,7 @@ class LockersTest(unittest.TestCase):
             "sleep": (logind_case, "sleep"),
             "another session locked": (logind_case, "lock-other"),
             "unmapped": (unmapped_case,),
+            "stuck bus": (stuck_bus_case,),
         }
         with ThreadPoolExecutor(4) as pool:
             futures = {name: pool.submit(*case) for name, case in cases.items()}
@@ -235,6 +263,13 @@ class LockersTest(unittest.TestCase):
         self.assertTrue(seen["picture"])
         self.assertIsNone(seen["code"], seen)
         self.assertEqual(seen["code after a key"], 0, seen)
+
+    def test_a_system_bus_that_never_answers_holds_nothing(self):
+        seen = self.seen["stuck bus"]
+        self.assertTrue(seen["splash"], seen)
+        self.assertLess(seen["seconds"], 3, seen)
+        self.assertTrue(seen["picture"], seen)
+        self.assertEqual(seen["code"], 0, seen)
 
     def test_a_saver_that_loses_its_grab_ends(self):
         seen = self.seen["unmapped"]
