@@ -1,5 +1,6 @@
 """One saver per display, whoever starts it and however the display is named: beside a
-running saver, one started with DISPLAY=unix:N and no XDG_RUNTIME_DIR, and one started
+running saver, one started with DISPLAY=unix/:N (the local socket spelled out, as
+both Debian 12's and 13's libxcb read it) and no XDG_RUNTIME_DIR, and one started
 by another account, each say so in one line and end at once, without a window over the
 first's; the first holds the keyboard all along and ends at the first key."""
 
@@ -20,7 +21,7 @@ def second_saver(desktop, how):
     """The second saver's process, started as the case says."""
     server = desktop.server
     if how == "unix spelling":
-        display = "unix" + server.name
+        display = "unix/" + server.name
         run = Run(server, ["/s"], display_env={"DISPLAY": display}, environment={"XDG_RUNTIME_DIR": None})
         return run.process, run
     account = Account()
