@@ -35,6 +35,11 @@ int main(int argc, char** argv)
     vortisk::Form5 form5(globals);
     vortisk::Form2 form2(form1);
 
+    // The session, a locker or another saver wants the screen: give way as at a key.
+    program.onScreenClaimed = [&program] {
+        vortisk::ShowMousePointer();
+        program.end();
+    };
     vortisk::Main(form2, form5);
 
     if (program.hasLoadedWindows()) {

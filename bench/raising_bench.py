@@ -3,7 +3,8 @@
 X server's and the popup's CPU as a share of a core, and the share of samples in
 which the saver is above the popup (by the stacking order) and in which none of
 the popup's pixels show (by a pixel at its middle), against a popup that raises
-itself once a second and one that raises itself whenever it is covered. Under
+itself once a second, one that raises itself every 50 ms and one that raises
+itself whenever it is covered. Under
 Xvfb, no window manager, the popup being the end-to-end tests' own client.
 
     bench/raising_bench.py [build/app/vortisk] [seconds]
@@ -62,10 +63,11 @@ def measure(mode):
 
 def main():
     print(f"{os.environ['VORTISK']}, {SECONDS:g} s each")
-    for mode, what in (("every", "raises itself once a second"), ("covered", "raises itself whenever covered")):
+    for mode, what in (("every", "raises itself once a second"), ("often", "raises itself every 50 ms"),
+                       ("covered", "raises itself whenever covered")):
         shares, samples, on_top, unseen, rate = measure(mode)
         cpu = ", ".join(f"{name} {share * 100:.1f} %" for name, share in shares.items())
-        counted = "its raises" if mode == "every" else "covered"
+        counted = "covered" if mode == "covered" else "its raises"
         print(f"popup that {what}: CPU {cpu}; saver on top in {on_top} of {samples} samples "
               f"({on_top / samples * 100:.1f} %), popup unseen in {unseen} ({unseen / samples * 100:.1f} %); "
               f"{counted} {rate:.1f} a second")

@@ -1,10 +1,12 @@
 #include "platform/Program.h"
 
 #include "platform/Clock.h"
+#include "platform/SessionLockWatch.h"
 #include "platform/Window.h"
 #include "platform/wayland/Room.h"
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/PointerHiding.h"
+#include "platform/x11/SaverSelection.h"
 #include "platform/x11/ScreenHoldCheck.h"
 #include "platform/x11/ScreenOwnership.h"
 
@@ -32,6 +34,8 @@ Program::Program(std::string argumentText, bool previousInstance, Clock& clock)
 
 Program::~Program()
 {
+    sessionLockWatch_.reset();
+    saverSelection_.reset();
     screenOwnership_.reset();
     waylandRoom_.reset();
     if (pointerHiddenEverywhere_)
@@ -120,13 +124,41 @@ void Program::ensureGui(bool holdsScreen)
         if (waylandRoom_)
             waylandRoom_->start();
     }
+    if (!screenOwnership_)
+        screenOwnership_ = std::make_unique<x11::ScreenOwnership>([this] { screenClaimed(); });
     if (holdsScreen && !screenHoldChecked_) {
         screenHoldChecked_ = true;
         refuse(x11::screenHoldProblem(executableName_));
+        holdDisplay();
     }
-    if (!screenOwnership_)
-        screenOwnership_ = std::make_unique<x11::ScreenOwnership>();
     applyPointer();
+}
+
+void Program::holdDisplay()
+{
+    saverSelection_ = std::make_unique<x11::SaverSelection>([this] { screenClaimed(); });
+    if (!saverSelection_->acquire()) {
+        // As a second copy of the same user's: the screen is being saved already.
+        std::fprintf(stderr, "%s: another saver runs on this display already\n", executableName_.c_str());
+        std::exit(0);
+    }
+    if (!screenOwnership_->keyboardAvailable()) {
+        // A locker holds the screen: covering it would only fight the locker for the top.
+        std::fprintf(stderr, "%s: another program (a screen locker?) holds the keyboard: the saver does not start\n",
+                     executableName_.c_str());
+        std::exit(1);
+    }
+    sessionLockWatch_ = std::make_unique<SessionLockWatch>([this] { screenClaimed(); });
+}
+
+void Program::screenClaimed()
+{
+    if (ended_)
+        return;
+    if (onScreenClaimed)
+        onScreenClaimed();
+    else
+        end();
 }
 
 int Program::exec()

@@ -12,13 +12,15 @@
 namespace platform {
 
 class Clock;
+class SessionLockWatch;
 class Window;
 namespace wayland {
 class Room;
 }
 namespace x11 {
+class SaverSelection;
 class ScreenOwnership;
-}
+} // namespace x11
 
 // One run of the program: its command line, the previous-copy flag, its clock,
 // the pointer counter and its lifetime. Exactly one exists at a time.
@@ -51,6 +53,10 @@ public:
     bool ended() const { return ended_; }
     // Told once when the run ends (the program leaves its event loop here).
     std::function<void()> onEnd;
+    // Told when a saver run must give the screen up at once: the session is locked or
+    // the machine goes to sleep, a locker or another saver takes the screen, or the
+    // keyboard is lost. Unset, the run just ends.
+    std::function<void()> onScreenClaimed;
 
     // The program's own pointer counter; below 0 the pointer is hidden over the whole
     // display, and every window of the program shows a blank pointer as well.
@@ -81,6 +87,8 @@ public:
 
 private:
     void applyPointer();
+    void holdDisplay();
+    void screenClaimed();
 
     std::string command_;
     std::string executableName_ = "vortisk";
@@ -92,6 +100,8 @@ private:
     bool pointerHiddenEverywhere_ = false;
     bool screenHoldChecked_ = false;
     std::unique_ptr<x11::ScreenOwnership> screenOwnership_;
+    std::unique_ptr<x11::SaverSelection> saverSelection_;
+    std::unique_ptr<SessionLockWatch> sessionLockWatch_;
     std::unique_ptr<wayland::Room> waylandRoom_;
     std::vector<Window*> loadedWindows_;
 };

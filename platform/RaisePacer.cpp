@@ -7,8 +7,10 @@ namespace platform {
 bool RaisePacer::restacked(Time now)
 {
     refill(now);
-    if (take())
+    if (take() || (raisedOnce_ && now - lastRaise_ >= Quiet)) {
+        raised(now);
         return true;
+    }
     held_ = true;
     return false;
 }
@@ -23,7 +25,10 @@ std::optional<RaisePacer::Time> RaisePacer::wakeAt() const
 bool RaisePacer::wake(Time now)
 {
     refill(now);
-    return held_ && take();
+    if (!held_ || !take())
+        return false;
+    raised(now);
+    return true;
 }
 
 void RaisePacer::refill(Time now)
@@ -45,8 +50,14 @@ bool RaisePacer::take()
     if (tokens_ == 0)
         return false;
     --tokens_;
-    held_ = false;
     return true;
+}
+
+void RaisePacer::raised(Time now)
+{
+    held_ = false;
+    raisedOnce_ = true;
+    lastRaise_ = now;
 }
 
 } // namespace platform

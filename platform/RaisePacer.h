@@ -9,7 +9,10 @@ namespace platform {
 // first few raises go at once, so a window that comes up now and then is covered
 // again before it is seen; after that, one raise a period, so a window that
 // raises itself whenever it is covered cannot turn the two programs and the X
-// server into a busy loop. A raise held back is never dropped: once the other
+// server into a busy loop. A window that comes up a while after our last raise
+// (one raising itself on a clock of its own, however often) is answered at once
+// too: that costs at most a raise a quiet time, while one answering our raises at
+// once is held to the period. A raise held back is never dropped: once the other
 // window stops, ours are on top again within a period.
 class RaisePacer {
 public:
@@ -18,6 +21,8 @@ public:
     // Raises at once after a quiet time, and their sustained pace.
     static constexpr int Burst = 4;
     static constexpr Time Period{100};
+    // A window that comes up this long after our last raise is not answering it.
+    static constexpr Time Quiet{20};
 
     // Another window may have come above ours at now (any steady time base).
     // True: raise now. False: a raise is held for wakeAt().
@@ -30,11 +35,14 @@ public:
 private:
     void refill(Time now);
     bool take();
+    void raised(Time now);
 
     int tokens_ = Burst;
     Time refilled_{};
     bool started_ = false;
     bool held_ = false;
+    bool raisedOnce_ = false;
+    Time lastRaise_{};
 };
 
 } // namespace platform

@@ -1,12 +1,15 @@
 #include "platform/x11/ScreenOwnership.h"
 
+#include "platform/x11/RandrMonitors.h"
 #include "platform/x11/XcbAccess.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -20,6 +23,10 @@ namespace {
 constexpr int QuickRetryMs = 100;
 constexpr int QuickRetries = 30;
 constexpr int SlowRetryMs = 1000;
+// At the start another program's keyboard grab may be a menu or a drag about to
+// end; one held longer is a locker's.
+constexpr auto StartGrabTries = 20;
+constexpr std::chrono::milliseconds StartGrabGap{50};
 
 RaisePacer::Time steadyNow()
 {
@@ -97,9 +104,14 @@ std::uint8_t grabStatus(Reply* answer)
     return reply ? reply->status : std::uint8_t(XCB_GRAB_STATUS_FROZEN);
 }
 
+bool heldByAnother(std::uint8_t status)
+{
+    return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+}
+
 } // namespace
 
-ScreenOwnership::ScreenOwnership() : connection_(xcbConnection())
+ScreenOwnership::ScreenOwnership(std::function<void()> yield) : connection_(xcbConnection()), yield_(std::move(yield))
 {
     roots_ = rootWindows(connection_);
     retry_.setSingleShot(true);
@@ -122,10 +134,27 @@ ScreenOwnership::~ScreenOwnership()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
+bool ScreenOwnership::keyboardAvailable()
+{
+    if (released_ || !connection_ || roots_.empty())
+        return true;
+    for (int tries = 1;; ++tries) {
+        const auto cookie = xcb_grab_keyboard(connection_, 1, roots_.front(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                              XCB_GRAB_MODE_ASYNC);
+        // Kept: the windows to come take it over from the root.
+        if (!heldByAnother(grabStatus(xcb_grab_keyboard_reply(connection_, cookie, nullptr))))
+            return true;
+        if (tries == StartGrabTries)
+            return false;
+        std::this_thread::sleep_for(StartGrabGap);
+    }
+}
+
 void ScreenOwnership::holdInputFromNow()
 {
     if (released_ || !connection_ || inputWindow_ || roots_.empty())
         return;
+    holding_ = true;
     grabOn(roots_.front());
 }
 
@@ -133,6 +162,7 @@ void ScreenOwnership::holdInput(QWidget& window)
 {
     if (released_ || !connection_)
         return;
+    holding_ = true;
     inputWindow_ = &window;
     retries_ = 0;
     grab();
@@ -182,6 +212,12 @@ void ScreenOwnership::grab()
     if (released_ || !connection_ || !inputWindow_)
         return;
     const GrabStatus status = grabOn(windowId(*inputWindow_));
+    // Our own grab moves from window to window; another program's means ours was
+    // lost, and keys would reach the windows beneath the cover.
+    if (heldByAnother(status.keyboard)) {
+        yieldScreen();
+        return;
+    }
     if (status.keyboard == XCB_GRAB_STATUS_SUCCESS && status.pointer == XCB_GRAB_STATUS_SUCCESS) {
         retry_.stop();
         return;
@@ -280,11 +316,66 @@ bool ScreenOwnership::isKept(std::uint32_t window) const
                        [window](const QPointer<QWidget>& kept) { return kept && windowId(*kept) == window; });
 }
 
+bool ScreenOwnership::isOurs(std::uint32_t window) const
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+bool ScreenOwnership::coversAScreen(std::uint32_t window) const
+{
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry)
+        return false;
+    const int border = 2 * geometry->border_width;
+    const QRect box(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
+    const XcbReply<xcb_get_geometry_reply_t> root(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, geometry->root), nullptr));
+    if (root && box.contains(QRect(0, 0, root->width, root->height)))
+        return true;
+    const auto monitors = randrMonitors();
+    return monitors && std::any_of(monitors->begin(), monitors->end(), [&box](const QRect& monitor) {
+               return box.contains(monitor);
+           });
+}
+
+void ScreenOwnership::yieldScreen()
+{
+    if (released_)
+        return;
+    // Let go at once, so the other program's next try takes the keyboard; the run
+    // ends as the event loop comes round, outside the toolkit's event handling.
+    release();
+    if (yield_)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), yield_, Qt::QueuedConnection);
+}
+
 bool ScreenOwnership::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (released_ || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (holding_ && (event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        // Another program's window over a whole screen that no window manager placed:
+        // a locker (i3lock, xsecurelock), another saver, the compositor's overlay that
+        // a locker draws in. The tests' and the desktop's own full-screen windows are
+        // managed, and a popup covers less than a screen.
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        const bool topLevel = std::find(roots_.begin(), roots_.end(), map->event) != roots_.end();
+        if (topLevel && map->override_redirect && !isOurs(map->window) && coversAScreen(map->window)) {
+            yieldScreen();
+            return false;
+        }
+    }
+    if (holding_ && (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY && inputWindow_) {
+        // Unmapped by another program: the server has dropped our grabs with it.
+        const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+        if (unmap->window == windowId(*inputWindow_)) {
+            yieldScreen();
+            return false;
+        }
+    }
     if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && retry_.isActive() && inputWindow_
         && reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == windowId(*inputWindow_)) {
         // Viewable now: the window takes the input over from the root.

@@ -6,6 +6,7 @@
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/PointerHiding.h"
 #include "platform/x11/RandrMonitors.h"
+#include "platform/x11/SaverSelection.h"
 #include "platform/x11/ScreenOwnership.h"
 #include "platform/x11/ServerFill.h"
 #include "platform/x11/XcbWindowWatch.h"
@@ -65,9 +66,14 @@ bool ServerFill::fill(QWidget&, const QRegion&, std::uint32_t)
     return false;
 }
 
-ScreenOwnership::ScreenOwnership() : connection_(nullptr) {}
+ScreenOwnership::ScreenOwnership(std::function<void()>) : connection_(nullptr) {}
 
 ScreenOwnership::~ScreenOwnership() = default;
+
+bool ScreenOwnership::keyboardAvailable()
+{
+    return true;
+}
 
 void ScreenOwnership::holdInputFromNow() {}
 
@@ -80,6 +86,25 @@ void ScreenOwnership::forget(QWidget&) {}
 void ScreenOwnership::release() {}
 
 bool ScreenOwnership::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+SaverSelection::SaverSelection(std::function<void()>) : connection_(nullptr) {}
+
+SaverSelection::~SaverSelection() = default;
+
+bool SaverSelection::acquire()
+{
+    return true;
+}
+
+std::string SaverSelection::selectionName(int screen)
+{
+    return "_VORTISK_SAVER_S" + std::to_string(screen);
+}
+
+bool SaverSelection::nativeEventFilter(const QByteArray&, void*, qintptr*)
 {
     return false;
 }

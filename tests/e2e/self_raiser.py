@@ -1,12 +1,12 @@
 """Another program's popup that wants to be seen: an override-redirect window that
 raises itself, as notifications and some tool windows do.
 
-    self_raiser.py DISPLAY every|covered X Y WIDTH HEIGHT
+    self_raiser.py DISPLAY every|often|covered X Y WIDTH HEIGHT
 
-"every" raises it once a second; "covered" raises it whenever another window
-covers it or is restacked. It prints its window id once mapped. A line "stop"
+"every" raises it once a second, "often" every 50 ms; "covered" raises it whenever
+another window covers it or is restacked. It prints its window id once mapped. A line "stop"
 on standard input stops the raising and prints how often it raised itself
-("every"), or how often it was covered and how often another window was
+("every", "often"), or how often it was covered and how often another window was
 restacked ("covered"); end of input ends it."""
 
 import select
@@ -33,6 +33,7 @@ def main():
     print(window.id, flush=True)
 
     raising, count, restacks = True, 0, 0
+    period = {"every": 1, "often": 0.05}.get(mode)
     next_raise = time.monotonic() + 1
 
     def raise_window():
@@ -50,11 +51,11 @@ def main():
             restacks += restacked
             if covered or restacked:
                 raise_window()
-        if mode == "every" and raising and time.monotonic() >= next_raise:
+        if period and raising and time.monotonic() >= next_raise:
             raise_window()
             count += 1
-            next_raise += 1
-        timeout = max(next_raise - time.monotonic(), 0) if mode == "every" and raising else None
+            next_raise += period
+        timeout = max(next_raise - time.monotonic(), 0) if period and raising else None
         ready, _, _ = select.select([sys.stdin, dpy.fileno()], [], [], timeout)
         if sys.stdin in ready:
             line = sys.stdin.readline()

@@ -1,6 +1,6 @@
 """The saver stays on top of a popup that raises itself, at a bounded cost: a
 notification that raises itself once a second is covered again at once after
-each raise, and one that raises itself whenever it is covered costs neither the saver
+each raise, as is one that raises itself every 50 ms, and one that raises itself whenever it is covered costs neither the saver
 nor the X server more than a few per cent of a core, while the saver still
 covers it again and again and ends on top once it gives up. One that lies off
 every screen, where it hides nothing of the saver, sets off no raise at all."""
@@ -26,6 +26,10 @@ FIGHT_SECONDS = 10
 # The saver covers a popup again within a tenth of a second of its raise (as it paces raises);
 # what is over that is the loaded machine's.
 MOST_ABOVE_SECONDS = 0.25
+# A popup raising itself every 50 ms is above the saver for the moment each raise takes to
+# be answered: a few per cent of the samples, this much on a loaded machine. Answered only
+# every 100 ms, it is above in most.
+OFTEN_ON_TOP_SHARE = 0.8
 # A fight may take a few per cent of a core; this leaves room for a loaded machine.
 MOST_CPU_SHARE = 0.05
 
@@ -145,11 +149,13 @@ def off_screen(desktop, saver, popup):
 class KeepingOnTopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with ThreadPoolExecutor(3) as pool:
+        with ThreadPoolExecutor(4) as pool:
             every = pool.submit(desktop_case, "every", once_a_second)
+            often = pool.submit(desktop_case, "often", once_a_second)
             covered = pool.submit(desktop_case, "covered", fight)
             off = pool.submit(desktop_case, "covered", off_screen, OFF_SCREEN)
-            cls.every, cls.covered, cls.off_screen = every.result(), covered.result(), off.result()
+            cls.every, cls.often = every.result(), often.result()
+            cls.covered, cls.off_screen = covered.result(), off.result()
 
     def check_run(self, seen):
         self.assertTrue(seen["picture"])
@@ -164,6 +170,13 @@ class KeepingOnTopTest(unittest.TestCase):
         # however loaded the machine (the time it takes is the raising benchmark's to tell).
         self.assertLess(seen["longest above"], MOST_ABOVE_SECONDS, seen)
         self.assertGreaterEqual(seen["on top"], 0.97 * SAMPLES, seen)
+
+    def test_a_popup_raising_itself_every_50_ms_stays_under_the_saver(self):
+        seen = self.often
+        self.check_run(seen)
+        self.assertGreaterEqual(seen["raises"], 100, "the popup did not raise itself")
+        self.assertLess(seen["longest above"], MOST_ABOVE_SECONDS, seen)
+        self.assertGreaterEqual(seen["on top"], OFTEN_ON_TOP_SHARE * SAMPLES, seen)
 
     def test_a_raising_war_costs_a_few_per_cent_of_a_core_and_the_saver_ends_on_top(self):
         seen = self.covered

@@ -98,6 +98,8 @@ void RaisePacerTest::aWindowComingUpNowAndThenIsCoveredAtOnce_data()
     QTest::newRow("a notification once a second") << every(1000, 60'000, 500);
     QTest::newRow("one at the very start of the clock") << every(1000, 10'000);
     QTest::newRow("four times a second") << every(250, 20'000, 7);
+    QTest::newRow("every 50 ms, on a clock of its own") << every(50, 10'000, 3);
+    QTest::newRow("every 25 ms") << every(25, 5000, 11);
     QTest::newRow("a burst of four, then a quiet second, again")
         << std::vector<std::int64_t>{100, 101, 102, 103, 1200, 1200, 1200, 1200, 2300};
     QTest::newRow("a window that comes up twice in a row, each second")
@@ -119,6 +121,7 @@ void RaisePacerTest::aFightIsPacedAndOursEndsOnTop_data()
     QTest::newRow("raises itself in the same moment") << std::int64_t(0);
     QTest::newRow("within a millisecond") << std::int64_t(1);
     QTest::newRow("after a frame") << std::int64_t(17);
+    QTest::newRow("after 50 ms") << std::int64_t(50);
     QTest::newRow("after a quarter of a second") << std::int64_t(250);
 }
 
@@ -132,11 +135,13 @@ void RaisePacerTest::aFightIsPacedAndOursEndsOnTop()
     desktop.runFor(40'000);
 
     const int period = static_cast<int>(RaisePacer::Period.count());
-    // The first answers come at once; then no more than one raise a period, yet
-    // at least one every period the fight leaves us (we never give up).
+    // The first answers come at once; then no more than one raise a period (or one
+    // for each of the other's, that come a quiet time after ours), yet at least one
+    // every period the fight leaves us (we never give up).
+    const std::int64_t pace = reaction < RaisePacer::Quiet.count() ? period : reaction;
     for (std::int64_t second = 6000; second < 30'000; second += 1000) {
         const int raises = desktop.raisesBetween(second, second + 1000);
-        QVERIFY2(raises <= 1000 / period + 1, qPrintable(QString::number(raises)));
+        QVERIFY2(raises <= 1000 / pace + 1, qPrintable(QString::number(raises)));
         QVERIFY2(raises >= 1000 / std::max<std::int64_t>(period, reaction) - 1, qPrintable(QString::number(raises)));
     }
     for (int i = 0; i < RaisePacer::Burst; ++i)
