@@ -3,7 +3,8 @@
 for it (QT_SCALE_FACTOR=2): the saver's windows cover each monitor to the pixel,
 on one monitor and on two (the X.Org dummy driver, the primary right of the
 other), and the built-in flower is centred on the primary, grown with the scale
-as the splash is."""
+as the splash is. vortisk-hack, started on the root as xscreensaver starts it,
+centres the same flower."""
 
 import os
 import subprocess
@@ -33,6 +34,7 @@ CASES = {
     "two monitors at 144 dpi": (TWO_MONITORS, 144, None, 1.5),
     "two monitors at 192 dpi": (TWO_MONITORS, 192, None, 2),
 }
+HACK_CASES = {"hack at 144 dpi": 144, "hack at 192 dpi": 192}
 
 
 def monitor_rects(monitors):
@@ -52,8 +54,12 @@ def expected_flower(primary, scale):
     return (x, y, width * scale, height * scale)
 
 
+def near(box, expected):
+    return box is not None and all(abs(got - wanted) <= 1 for got, wanted in zip(box, expected))
+
+
 def run_case(name):
-    monitors, dpi, scale_factor, _ = CASES[name]
+    monitors, dpi, scale_factor, scale = CASES[name]
     server = XorgDummy(monitors) if monitors else XServer(WIDTH, HEIGHT)
     config = tempfile.mkdtemp(prefix="vortisk-e2e-")
     run = None
@@ -74,11 +80,11 @@ def run_case(name):
                   environment={"QT_SCALE_FACTOR": scale_factor} if scale_factor else None)
         run.own_dirs.append(config)
         wanted = sorted([primary, *others])
-        seen = {"windows": None, "flower": None}
-        if wait_until(lambda: flower_box(server, *primary) is not None
-                      and sorted(server.top_windows()) == wanted, SPLASH_AND_MARGIN):
-            seen["flower"] = flower_box(server, *primary)
-        seen["windows"] = sorted(server.top_windows())
+        # A window just mapped shows what was there until it is painted: the splash's
+        # pixels may linger for a moment in the saver window.
+        wait_until(lambda: sorted(server.top_windows()) == wanted
+                   and near(flower_box(server, *primary), expected_flower(primary, scale)), SPLASH_AND_MARGIN)
+        seen = {"windows": sorted(server.top_windows()), "flower": flower_box(server, *primary)}
         seen["others"] = [colours_in(server, other) for other in others]
         server.xdotool("key", "a")
         seen["code"] = run.wait(5)
@@ -91,11 +97,36 @@ def run_case(name):
         server.close()
 
 
+def run_hack(name):
+    server = XServer(WIDTH, HEIGHT)
+    config = tempfile.mkdtemp(prefix="vortisk-e2e-")
+    run = None
+    try:
+        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {HACK_CASES[name]}\n".encode(),
+                       env={**os.environ, "DISPLAY": server.name}, check=True)
+        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nspeed=30000\n")
+        run = Run(server, ["-root"], config_home=config, program=os.environ["VORTISK_HACK"])
+        run.own_dirs.append(config)
+        expected = expected_flower((0, 0, WIDTH, HEIGHT), HACK_CASES[name] / 96)
+        wait_until(lambda: near(flower_box(server), expected), 20)
+        seen = {"flower": flower_box(server)}
+        # As the host ends it.
+        run.process.terminate()
+        seen["code"] = run.wait(5)
+        return seen
+    finally:
+        if run:
+            run.close()
+        server.close()
+
+
 class HiDpiTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with ThreadPoolExecutor(len(CASES)) as pool:
+        with ThreadPoolExecutor(len(CASES) + len(HACK_CASES)) as pool:
             futures = {name: pool.submit(run_case, name) for name in CASES}
+            futures.update({name: pool.submit(run_hack, name) for name in HACK_CASES})
             cls.results = {name: future.result() for name, future in futures.items()}
 
     def test_each_monitor_covered_exactly_and_the_flower_centred_on_the_primary(self):
@@ -104,13 +135,19 @@ class HiDpiTest(unittest.TestCase):
                 seen = self.results[name]
                 primary, others = monitor_rects(monitors)
                 self.assertEqual(seen["windows"], sorted([primary, *others]), "the saver's windows")
-                self.assertIsNotNone(seen["flower"], "no flower on the primary")
-                for got, expected in zip(seen["flower"], expected_flower(primary, scale)):
-                    self.assertLessEqual(abs(got - expected), 1, f"flower at {seen['flower']}")
+                self.assertTrue(near(seen["flower"], expected_flower(primary, scale)), f"flower at {seen['flower']}")
                 for colours in seen["others"]:
                     self.assertEqual(colours, {BLACK})
                 self.assertEqual(seen["code"], 0)
                 self.assertEqual(seen["output"], (b"", b""))
+
+    def test_the_hack_centres_the_flower_grown_with_the_scale(self):
+        for name, dpi in HACK_CASES.items():
+            with self.subTest(name):
+                seen = self.results[name]
+                self.assertTrue(near(seen["flower"], expected_flower((0, 0, WIDTH, HEIGHT), dpi / 96)),
+                                f"flower at {seen['flower']}")
+                self.assertEqual(seen["code"], 0)
 
 
 if __name__ == "__main__":
