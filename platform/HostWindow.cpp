@@ -1,6 +1,7 @@
 #include "platform/HostWindow.h"
 
 #include "platform/Program.h"
+#include "platform/Screens.h"
 #include "platform/qt/HostFrameWidget.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/x11/XcbWindowWatch.h"
@@ -20,6 +21,13 @@ QSize allScreens()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->virtualSize() : QSize();
+}
+
+// The X server tells the host's window in its own pixels, the toolkit lays out in its own.
+QRect toolkitRect(const QRect& desktop)
+{
+    const PixelGeometry g = toolkitPixels({desktop.x(), desktop.y(), desktop.width(), desktop.height()});
+    return QRect(g.x, g.y, g.width, g.height);
 }
 
 } // namespace
@@ -110,10 +118,10 @@ std::unique_ptr<HostWindow> HostWindow::openOwn(const std::string& title)
 void HostWindow::followForeign()
 {
     if (watch_) {
-        const QRect g = watch_->geometry();
+        const QRect g = toolkitRect(watch_->geometry());
         follow(g.x(), g.y(), g.width(), g.height());
         watch_->onChange = [this] {
-            const QRect now = watch_->geometry();
+            const QRect now = toolkitRect(watch_->geometry());
             follow(now.x(), now.y(), now.width(), now.height());
         };
         watch_->onDestroyed = [this] {

@@ -18,7 +18,13 @@ struct ScreenArea {
 // Every screen except the primary one, which maximized windows cover.
 std::vector<ScreenArea> otherScreens();
 
-// The primary screen in the desktop's pixels: its corner is where twips count from.
+// The primary screen in the desktop's own pixels (see devicePixelRatio): its
+// corner is where twips count from.
 PixelGeometry primaryScreenPixels();
+
+// A rectangle of the desktop's own pixels in the toolkit's. The toolkit keeps a
+// scaled screen's corner where the desktop has it and counts its own pixels from
+// there, so a window is converted by the screen it lies on.
+PixelGeometry toolkitPixels(const PixelGeometry& desktop);
 
 } // namespace platform

@@ -31,6 +31,28 @@ float twipsPerPixel()
     return static_cast<float>(1440.0 / screen->logicalDotsPerInchY());
 }
 
+double devicePixelRatio()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen || !(screen->devicePixelRatio() > 0))
+        return 1.0;
+    return screen->devicePixelRatio();
+}
+
+float twipsFromDevicePixels(double pixels)
+{
+    return static_cast<float>(pixels * twipsPerPixel() / devicePixelRatio());
+}
+
+int devicePixelsFromTwips(float twips)
+{
+    const double pixels = std::round(static_cast<double>(twips) * devicePixelRatio() / twipsPerPixel());
+    if (std::isnan(pixels))
+        return 0;
+    return static_cast<int>(std::clamp<double>(pixels, -LargestPixelExtent, LargestPixelExtent));
+}
+
 int pixelsFromTwips(float twips)
 {
     const double pixels = nearestPixel(twips);

@@ -4,11 +4,20 @@
 
 namespace platform {
 
-// 1440 twips to the inch; at 96 DPI a pixel is 15 twips.
+// 1440 twips to the inch; at 96 DPI a pixel is 15 twips. These are the toolkit's
+// pixels, in which the windows lay out their controls and report the pointer.
 float twipsPerPixel();
 // The nearest whole pixel, held within what the toolkit can place (see pixelGeometry).
 int pixelsFromTwips(float twips);
 float twipsFromPixels(double pixels);
+
+// The desktop's own pixels, as the X server and its monitors count them. On a
+// scaled desktop (Xft.dpi 192, or QT_SCALE_FACTOR=2) a toolkit pixel is
+// devicePixelRatio() of them, and the twips keep their inch: 7.5 to a device
+// pixel at 192 DPI, 10 at 144.
+double devicePixelRatio();
+float twipsFromDevicePixels(double pixels);
+int devicePixelsFromTwips(float twips);
 
 // A rectangle in whole pixels, as the toolkit takes it.
 struct PixelGeometry {

@@ -11,6 +11,7 @@
 #include "platform/qt/ScreenChanges.h"
 #include "platform/qt/WindowWidget.h"
 #include "platform/wayland/Room.h"
+#include "platform/x11/ExactPlacement.h"
 #include "platform/x11/ScreenOwnership.h"
 
 #include <algorithm>
@@ -18,14 +19,6 @@
 namespace platform {
 
 namespace {
-
-// Twips on the screen count from the primary screen's top-left corner, where the
-// old desktop always had its origin.
-QPoint desktopOrigin()
-{
-    const PixelGeometry primary = primaryScreenPixels();
-    return QPoint(primary.x, primary.y);
-}
 
 bool unmanaged(Window::Role role)
 {
@@ -185,8 +178,8 @@ void Window::fillPrimaryScreen()
     const PixelGeometry primary = primaryScreenPixels();
     left_ = 0;
     top_ = 0;
-    width_ = twipsFromPixels(primary.width);
-    height_ = twipsFromPixels(primary.height);
+    width_ = twipsFromDevicePixels(primary.width);
+    height_ = twipsFromDevicePixels(primary.height);
 }
 
 void Window::followPrimaryScreen()
@@ -331,16 +324,23 @@ void Window::applyGeometry()
         widget_->setGeometry(0, 0, host_->drawnWidth(), host_->drawnHeight());
         return;
     }
-    // Each value is held within what the toolkit can place.
-    const QPoint origin = desktopOrigin();
-    const QRect pixels(origin.x() + pixelsFromTwips(left_), origin.y() + pixelsFromTwips(top_),
-                       std::max(0, pixelsFromTwips(width_)), std::max(0, pixelsFromTwips(height_)));
+    // Twips on the screen count from the primary screen's top-left corner, where the
+    // old desktop always had its origin. Each value is held within what the toolkit can place.
+    const PixelGeometry origin = primaryScreenPixels();
+    const PixelGeometry desktop{origin.x + devicePixelsFromTwips(left_), origin.y + devicePixelsFromTwips(top_),
+                                std::max(0, devicePixelsFromTwips(width_)),
+                                std::max(0, devicePixelsFromTwips(height_))};
+    const PixelGeometry toolkit = toolkitPixels(desktop);
+    const QRect pixels(toolkit.x, toolkit.y, toolkit.width, toolkit.height);
     if (borderStyle_ == BorderStyle::None) {
         widget_->setGeometry(pixels);
     } else {
         widget_->setFixedSize(pixels.size());
         widget_->setGeometry(pixels);
     }
+    // A saver run's windows cover their screens to the pixel, whatever the scale.
+    if (unmanaged(role_))
+        x11::placeExactly(*widget_, QRect(desktop.x, desktop.y, desktop.width, desktop.height));
 }
 
 void Window::addControl(Control& control)

@@ -16,12 +16,12 @@ int shiftCode(Qt::KeyboardModifiers modifiers)
         | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
-float twipsX(const QMouseEvent& event)
+float twipsX(const QSinglePointEvent& event)
 {
     return twipsFromPixels(event.position().x());
 }
 
-float twipsY(const QMouseEvent& event)
+float twipsY(const QSinglePointEvent& event)
 {
     return twipsFromPixels(event.position().y());
 }

@@ -1,6 +1,7 @@
 #include "platform/qt/PictureWidget.h"
 
 #include "platform/PictureControl.h"
+#include "platform/Twips.h"
 #include "platform/Window.h"
 #include "platform/qt/ChangeRecord.h"
 #include "platform/qt/DirectPixels.h"
@@ -10,6 +11,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +276,20 @@ void PictureWidget::mouseMoveEvent(QMouseEvent* event)
 {
     control_.raiseMouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event),
                             twipsY(*event));
+}
+
+void PictureWidget::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    wheelTurned(event->position(), event->modifiers());
+}
+
+void PictureWidget::wheelTurned(QPointF position, Qt::KeyboardModifiers modifiers)
+{
+    control_.raiseMouseDown(WheelButtonCode, shiftCode(modifiers), twipsFromPixels(position.x()),
+                            twipsFromPixels(position.y()));
+    // MouseDown may have ended the program.
+    control_.raiseClick();
 }
 
 } // namespace platform

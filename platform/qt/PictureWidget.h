@@ -34,12 +34,15 @@ public:
     const QImage* unscaledImage() const;
     // The window puts this widget's pixels itself; the toolkit paints none.
     void setDrawnByWindow(bool drawn);
+    // A turn of the wheel at `position` (widget coordinates), anywhere in the frame.
+    void wheelTurned(QPointF position, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QRect pictureArea() const;

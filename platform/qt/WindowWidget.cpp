@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <utility>
@@ -326,6 +327,18 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     window_.raise(window_.onMouseMove, buttonCode(event->buttons()), shiftCode(event->modifiers()), twipsX(*event),
                   twipsY(*event));
+}
+
+void WindowWidget::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (auto* picture = static_cast<PictureWidget*>(frameAt(event->position().toPoint()))) {
+        picture->wheelTurned(picture->mapFrom(this, event->position()), event->modifiers());
+        return;
+    }
+    window_.raise(window_.onMouseDown, WheelButtonCode, shiftCode(event->modifiers()), twipsX(*event), twipsY(*event));
+    // MouseDown may have ended the program.
+    window_.raise(window_.onClick);
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 
 #include "platform/x11/DirectPut.h"
 #include "platform/x11/DisplayCheck.h"
+#include "platform/x11/ExactPlacement.h"
 #include "platform/x11/PointerHiding.h"
 #include "platform/x11/RandrMonitors.h"
 #include "platform/x11/SaverSelection.h"
@@ -39,6 +40,8 @@ std::string displayProblem(std::string_view, bool)
 {
     return {};
 }
+
+void placeExactly(QWidget&, QRect) {}
 
 bool setPointerHidden(bool)
 {

@@ -1,6 +1,6 @@
 """The saver run as a user sees it after the splash: the picture centred, then
-zooming or moving, and the program ending on a key, a click or a real movement
-of the pointer, but not on a twitch of one pixel."""
+zooming or moving, and the program ending on a key, a click, a turn of the wheel
+or a real movement of the pointer, but not on a twitch of one pixel."""
 
 import os
 import sys
@@ -127,6 +127,10 @@ def saver_case(name):
             saver.server.xdotool("key", "a")
         elif name == "click":
             saver.server.xdotool("click", "1")
+        elif name == "wheel up":
+            saver.server.xdotool("click", "4")
+        elif name == "wheel down":
+            saver.server.xdotool("click", "5")
         elif name == "three pixels":
             saver.server.xdotool("mousemove", "303", "300")
         elif name == "one pixel":
@@ -147,8 +151,8 @@ def saver_case(name):
         raise
 
 
-CASES = ("expanding", "moving", "colour", "key", "click", "three pixels", "one pixel", "nudges at the hand-over",
-         "name not UTF-8")
+CASES = ("expanding", "moving", "colour", "key", "click", "wheel up", "wheel down", "three pixels", "one pixel",
+         "nudges at the hand-over", "name not UTF-8")
 
 
 class SaverTest(unittest.TestCase):
@@ -198,8 +202,8 @@ class SaverTest(unittest.TestCase):
     def test_picture_named_by_bytes_not_utf8_is_shown(self):
         self.assertEqual(self.results["name not UTF-8"]["home"], HOME)
 
-    def test_key_click_and_movement_end_with_the_pointer_back(self):
-        for name in ("key", "click", "three pixels"):
+    def test_key_click_wheel_and_movement_end_with_the_pointer_back(self):
+        for name in ("key", "click", "wheel up", "wheel down", "three pixels"):
             with self.subTest(name):
                 seen = self.results[name]
                 self.assertTrue(seen["blank before"])

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -34,6 +35,14 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// One notch of a wheel, as the toolkit reports X's buttons 4 and 5.
+void sendWheel(QWidget* widget, QPoint at, int notches)
+{
+    QWheelEvent event(QPointF(at), widget->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -170,6 +179,10 @@ void InputTest::endingInput_data()
     QTest::newRow("press on the picture") << "press picture";
     QTest::newRow("click on the picture") << "click picture";
     QTest::newRow("press on the frame beyond the picture") << "press frame";
+    QTest::newRow("wheel up on the window") << "wheel up window";
+    QTest::newRow("wheel down on the window") << "wheel down window";
+    QTest::newRow("wheel on the picture") << "wheel picture";
+    QTest::newRow("wheel on the frame beyond the picture") << "wheel frame";
 }
 
 void InputTest::endingInput()
@@ -196,6 +209,14 @@ void InputTest::endingInput()
         QTest::mouseClick(run.picture(), Qt::LeftButton, Qt::NoModifier, inside);
     else if (input == "press frame")
         sendMouse(run.window(), QEvent::MouseButtonPress, run.frameBeyondThePicture(), Qt::LeftButton);
+    else if (input == "wheel up window")
+        sendWheel(run.window(), outside, 1);
+    else if (input == "wheel down window")
+        sendWheel(run.window(), outside, -1);
+    else if (input == "wheel picture")
+        sendWheel(run.picture(), inside, -1);
+    else if (input == "wheel frame")
+        sendWheel(run.window(), run.frameBeyondThePicture(), 1);
 
     QVERIFY(run.program.ended());
     // Shown once: a key's KeyPress after its KeyDown, or a click after the

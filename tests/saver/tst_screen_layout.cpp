@@ -8,27 +8,44 @@
 
 // Screen positions count from the primary screen's top-left corner, wherever the
 // primary lies on the desktop; the covers of the other screens follow the saver
-// window's colour. Built twice, once for each layout of the desktop.
+// window's colour. Built for each layout of the desktop, and again on a desktop
+// scaled twice (QT_SCALE_FACTOR=2), where a twip keeps its inch: 7.5 to a pixel
+// of the desktop, 15 to one of the toolkit's.
 
 namespace {
 
+#if defined(SCALE)
+constexpr int Scale = SCALE;
+#else
+constexpr int Scale = 1;
+#endif
+
+// The toolkit keeps a scaled screen's corner where the desktop has it and counts
+// its own pixels from there.
+QRect toolkitPixels(const QRect& desktop)
+{
+    return QRect(desktop.topLeft(), desktop.size() / Scale);
+}
+
 struct Cover {
-    QRect pixels;
+    QRect pixels; // the desktop's
     float left, top, width, height;
 };
 
 struct Layout {
-    QRect primary;
+    QRect primary; // the desktop's
     std::vector<Cover> covers;
 };
 
 Layout expectedLayout()
 {
+    constexpr float t = 15.0f / Scale;
 #if defined(PRIMARY_RIGHT)
     return {QRect(320, 240, 640, 480),
-            {{QRect(0, 240, 320, 240), -4800, 0, 4800, 3600}, {QRect(320, 0, 320, 240), 0, -3600, 4800, 3600}}};
+            {{QRect(0, 240, 320, 240), -320 * t, 0, 320 * t, 240 * t},
+             {QRect(320, 0, 320, 240), 0, -240 * t, 320 * t, 240 * t}}};
 #else
-    return {QRect(0, 0, 640, 480), {{QRect(640, 0, 320, 240), 9600, 0, 4800, 3600}}};
+    return {QRect(0, 0, 640, 480), {{QRect(640, 0, 320, 240), 640 * t, 0, 320 * t, 240 * t}}};
 #endif
 }
 
@@ -45,7 +62,7 @@ QList<QWidget*> shownTopLevels()
 QWidget* coverAt(const QRect& pixels)
 {
     for (QWidget* widget : shownTopLevels()) {
-        if (widget->geometry() == pixels)
+        if (widget->geometry() == toolkitPixels(pixels))
             return widget;
     }
     return nullptr;
@@ -89,7 +106,8 @@ void ScreenLayoutTest::init()
 {
     writeSettings(settings_, {});
     const Layout layout = expectedLayout();
-    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), layout.primary);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), toolkitPixels(layout.primary));
+    QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), qreal(Scale));
     QCOMPARE(QGuiApplication::screens().size(), qsizetype(layout.covers.size() + 1));
 }
 
@@ -97,7 +115,7 @@ void ScreenLayoutTest::splashOpensAtItsPlaceOnThePrimary()
 {
     FullRun run;
     run.form2.Show();
-    // 1095, 1515 twips from the primary's corner.
+    // 1095, 1515 twips from the primary's corner, at 15 twips to the toolkit's pixel.
     QCOMPARE(widgetOf(run.form2)->geometry(),
              QRect(expectedLayout().primary.topLeft() + QPoint(73, 101), QSize(448, 282)));
 }
@@ -110,23 +128,25 @@ void ScreenLayoutTest::saverWindowIsAtTheOriginOnThePrimary()
     QVERIFY(!run.form2.loaded());
     COMPARE_EXACT(run.form1.left(), 0);
     COMPARE_EXACT(run.form1.top(), 0);
-    COMPARE_EXACT(run.form1.width(), 9600);
-    COMPARE_EXACT(run.form1.height(), 7200);
-    QCOMPARE(widgetOf(run.form1)->geometry(), expectedLayout().primary);
+    COMPARE_EXACT(run.form1.width(), 9600.0f / Scale);
+    COMPARE_EXACT(run.form1.height(), 7200.0f / Scale);
+    QCOMPARE(widgetOf(run.form1)->geometry(), toolkitPixels(expectedLayout().primary));
 }
 
 void ScreenLayoutTest::pictureIsCentredOnThePrimary()
 {
     FullRun run;
     run.start();
-    // The built-in picture, 4875 by 4665 twips, in a window of 9600 by 7200.
-    COMPARE_EXACT(run.form1.Image1.left(), 2362.5f);
-    COMPARE_EXACT(run.form1.Image1.top(), 1267.5f);
+    // The built-in picture, 4875 by 4665 twips (its pixels the toolkit's, so it
+    // grows with the scale), in a window of 9600 by 7200 (4800 by 3600 scaled).
+    COMPARE_EXACT(run.form1.Image1.width(), 4875);
+    COMPARE_EXACT(run.form1.Image1.left(), (9600.0f / Scale - 4875) / 2);
+    COMPARE_EXACT(run.form1.Image1.top(), (7200.0f / Scale - 4665) / 2);
     const QWidget* picture = widgetOf(run.form1.Image1);
     QVERIFY(picture);
     const QPoint centre = picture->mapToGlobal(picture->rect().center());
-    QVERIFY2(qAbs(centre.x() - expectedLayout().primary.center().x()) <= 1
-                 && qAbs(centre.y() - expectedLayout().primary.center().y()) <= 1,
+    const QPoint expected = toolkitPixels(expectedLayout().primary).center();
+    QVERIFY2(qAbs(centre.x() - expected.x()) <= 1 && qAbs(centre.y() - expected.y()) <= 1,
              qPrintable(QStringLiteral("picture centre at %1, %2").arg(centre.x()).arg(centre.y())));
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -82,26 +83,33 @@ void ScreensTest::coverMovesCountInTheSaverWindow()
 
 void ScreensTest::endingInputOnTheCover_data()
 {
-    QTest::addColumn<bool>("key");
-    QTest::newRow("key") << true;
-    QTest::newRow("click") << false;
+    QTest::addColumn<QString>("input");
+    QTest::newRow("key") << "key";
+    QTest::newRow("click") << "click";
+    QTest::newRow("wheel") << "wheel";
 }
 
 void ScreensTest::endingInputOnTheCover()
 {
-    QFETCH(bool, key);
+    QFETCH(QString, input);
 
     SaverRun run;
     platform::ShowCursor(false);
     run.form1.Show();
     QWidget* cover = covers(run.form1).value(0);
     QVERIFY(cover);
-    QTest::mousePress(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    QVERIFY(!run.program.ended());
-    if (key)
-        QTest::keyClick(cover, Qt::Key_Q);
-    else
-        QTest::mouseRelease(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    if (input == "wheel") {
+        QWheelEvent wheel(QPointF(4, 4), cover->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(cover, &wheel);
+    } else {
+        QTest::mousePress(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QVERIFY(!run.program.ended());
+        if (input == "key")
+            QTest::keyClick(cover, Qt::Key_Q);
+        else
+            QTest::mouseRelease(cover, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    }
     QVERIFY(run.program.ended());
     QCOMPARE(int(run.program.cursorCounter()), 0);
 }
