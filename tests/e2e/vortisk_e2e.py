@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: a private X server, the real binary,
 screenshots and the pointer as the X server sees them."""
 
+import atexit
 import fcntl
 import os
 import pwd
@@ -520,20 +521,54 @@ def wait_for_window(server, name, timeout=10):
 # The screen-saver hosts, which run the installed hack.
 
 ACCOUNT = "vortisk-e2e"
+# The variables that name programs of the build a test may run as the account.
+ACCOUNT_PROGRAMS = ("VORTISK", "VORTISK_HACK", "VORTISK_FAKE_KEYBOARD", "VORTISK_VIRTUAL_POINTER")
+_account_copies = None  # the folder of the account's copies, once made
 
 
 def account_drop():
     """The command prefix that runs a program as the tests' unprivileged account, made if it
-    is not there yet, and the account's entry; nothing to prefix when we are not root."""
+    is not there yet, and the account's entry; nothing to prefix when we are not root.
+    The account is also given what it runs of the build (give_account_the_build)."""
     if os.getuid() != 0:
         return [], None
     try:
         entry = pwd.getpwnam(ACCOUNT)
     except KeyError:
+        # Another test program may make it at the same moment: then its entry is there.
         subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
-                       check=True)
+                       stderr=subprocess.DEVNULL)
         entry = pwd.getpwnam(ACCOUNT)
+    give_account_the_build()
     return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
+
+
+def give_account_the_build():
+    """Copies the programs that ACCOUNT_PROGRAMS name, and the sanitizers' suppressions, into
+    a folder of this test program's own that every account may enter, and points the
+    environment at the copies: the checkout may lie where only its owner reaches (root's home
+    is 0700), and whatever the tests then start, as the account or not, is the copy. Once per
+    test program; the folder goes when it ends."""
+    global _account_copies
+    if _account_copies:
+        return
+    _account_copies = tempfile.mkdtemp(prefix="vortisk-e2e-build-")
+    os.chmod(_account_copies, 0o755)
+    atexit.register(shutil.rmtree, _account_copies, True)
+
+    def copy(path):
+        copied = os.path.join(_account_copies, os.path.basename(path))
+        shutil.copyfile(path, copied)
+        os.chmod(copied, 0o755 if os.access(path, os.X_OK) else 0o644)
+        return copied
+
+    for name in ACCOUNT_PROGRAMS:
+        if os.environ.get(name):
+            os.environ[name] = copy(os.environ[name])
+    for name, value in list(os.environ.items()):
+        if name.endswith("SAN_OPTIONS"):
+            os.environ[name] = re.sub(r"(^|:)suppressions=([^:]+)",
+                                      lambda option: f"{option[1]}suppressions={copy(option[2])}", value)
 
 
 _installed = None  # the folder the build is installed in for a test program
