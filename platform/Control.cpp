@@ -1,7 +1,9 @@
 #include "platform/Control.h"
 
+#include "platform/Label.h"
 #include "platform/Twips.h"
 #include "platform/Window.h"
+#include "platform/qt/QtConversions.h"
 
 #include <QWidget>
 
@@ -21,6 +23,10 @@ Control::Control(Window& owner, Control& container) : owner_(owner), container_(
 
 Control::~Control()
 {
+    for (Control* control : owner_.controls_) {
+        if (control->label_ == this)
+            control->label_ = nullptr;
+    }
     owner_.removeControl(*this);
     delete widget_;
 }
@@ -32,6 +38,7 @@ void Control::realize()
     QWidget* parent = container_ ? container_->widget() : owner_.widget();
     widget_ = createWidget(parent);
     applyProperties();
+    applyName();
     applyGeometry();
     widget_->setVisible(visible_ && placeable_);
 }
@@ -99,6 +106,30 @@ void Control::move(float left, float top)
 void Control::move(float left, float top, float width, float height)
 {
     setGeometry(left, top, width, height);
+}
+
+void Control::setLabelledBy(const Label& label)
+{
+    label_ = &label;
+    applyName();
+}
+
+void Control::applyName()
+{
+    if (!widget_)
+        return;
+    const std::string name = label_ ? label_->caption() : spokenName();
+    // A box whose edit field takes the focus for it is heard through that field.
+    QWidget* heard = widget_->focusProxy() ? widget_->focusProxy() : widget_;
+    heard->setAccessibleName(toQString(name));
+}
+
+void Control::renameLabelled() const
+{
+    for (Control* control : owner_.controls_) {
+        if (control->label_ == this)
+            control->applyName();
+    }
 }
 
 void Control::setVisible(bool visible)

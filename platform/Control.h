@@ -2,12 +2,14 @@
 
 #include "platform/EventProcedure.h"
 
+#include <string>
 #include <utility>
 
 class QWidget;
 
 namespace platform {
 
+class Label;
 class Window;
 namespace testing {
 struct Access;
@@ -34,6 +36,10 @@ public:
     bool visible() const { return visible_; }
     void setVisible(bool visible);
 
+    // The label a sighted user reads beside the control, or at the head of a panel: screen
+    // readers call the control by its caption.
+    void setLabelledBy(const Label& label);
+
 protected:
     // The toolkit's side, for the control's own widget and for its window.
     QWidget* widget() const { return widget_; }
@@ -44,6 +50,13 @@ protected:
     virtual void applyGeometry();
     // Sets the widget to the control's rectangle in pixels.
     virtual void placeWidget(int x, int y, int width, int height);
+    // What screen readers call a control that no label names: nothing, unless it shows
+    // a text of its own that says what it is.
+    virtual std::string spokenName() const { return {}; }
+    // The name screen readers call the control by changed: tell the toolkit.
+    void applyName();
+    // This label's caption changed: so did the names of the controls it labels.
+    void renameLabelled() const;
     // True while the control's event procedures may run.
     bool acceptsEvents() const;
     // Runs one of the control's event procedures.
@@ -64,6 +77,7 @@ private:
 
     Window& owner_;
     Control* container_ = nullptr;
+    const Label* label_ = nullptr;
     QWidget* widget_ = nullptr;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;

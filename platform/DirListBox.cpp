@@ -126,6 +126,7 @@ bool DirListBox::setPath(const std::string& path)
     path_ = folder;
     namesStale_ = true;
     applyProperties();
+    applyName();
     raise(onChange);
     return true;
 }

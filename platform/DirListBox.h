@@ -38,6 +38,8 @@ public:
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void applyProperties() override;
+    // Its folder, as the list shows it opened: no label stands beside a folder list.
+    std::string spokenName() const override { return path_; }
 
 private:
     // The user opened an entry; a folder that cannot be shown is reported and

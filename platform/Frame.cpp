@@ -1,8 +1,7 @@
 #include "platform/Frame.h"
 
+#include "platform/qt/PanelWidget.h"
 #include "platform/qt/QtConversions.h"
-
-#include <QFrame>
 
 namespace platform {
 
@@ -10,7 +9,7 @@ Frame::~Frame() = default;
 
 QWidget* Frame::createWidget(QWidget* parent)
 {
-    auto* frame = new QFrame(parent);
+    auto* frame = new PanelWidget(parent);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setAutoFillBackground(true);
     return frame;

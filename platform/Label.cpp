@@ -45,6 +45,7 @@ void Label::setCaption(std::string caption)
     caption_ = std::move(caption);
     if (auto* label = static_cast<QLabel*>(widget()))
         label->setText(toQString(caption_));
+    renameLabelled();
 }
 
 void Label::setAlignment(Alignment alignment)

@@ -287,6 +287,11 @@ void Window::setRole(Role role)
     role_ = role;
 }
 
+bool Window::isDialog() const
+{
+    return borderStyle_ == BorderStyle::FixedDouble && role_ == Role::Ordinary && !host_;
+}
+
 void Window::move(float left, float top, float width, float height)
 {
     left_ = left;

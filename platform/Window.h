@@ -107,6 +107,9 @@ private:
     friend class wayland::LayerRoom;
     friend struct testing::Access;
     QWidget* widget() const;
+    // A window of its own with a fixed double border is the design's dialog frame: a title
+    // bar and a close command, never resized. Screen readers are told it is a dialog.
+    bool isDialog() const;
     void addControl(Control& control);
     void removeControl(Control& control);
     void addTimer(Timer& timer);

@@ -75,8 +75,10 @@ void Form5::designControls()
     Label1.setForeColor(rgb(128, 0, 0));
     Label1.setVisible(false);
     Text1.move(120, 240, 2415, 375);
+    Text1.setLabelledBy(Label1);
     Text1.setVisible(false);
     File1.move(120, 720, 2415, 2370);
+    File1.setLabelledBy(Label1);
     File1.setVisible(false);
     Dir1.move(2760, 720, 2655, 2280);
     Dir1.setBackColor(rgb(255, 255, 128));
@@ -94,6 +96,7 @@ void Form5::designPanels()
     Frame3.move(360, 1200, 4935, 1455);
     Frame3.setBackColor(rgb(64, 64, 64));
     Frame3.setVisible(false);
+    Frame3.setLabelledBy(Label10);
     Label10.move(120, 360, 4470, 195);
     Label10.setCaption("Enter Speed : Greater the Number Slower the Speed");
     Label10.setBackColor(WindowBackground);
@@ -104,10 +107,12 @@ void Form5::designPanels()
     Label11.setForeColor(rgb(255, 255, 255));
     Text3.move(1800, 960, 1575, 285);
     Text3.setText("20");
+    Text3.setLabelledBy(Label11);
 
     Frame4.move(240, 1200, 5055, 1455);
     Frame4.setBackColor(rgb(128, 128, 255));
     Frame4.setVisible(false);
+    Frame4.setLabelledBy(Label12);
     Label12.move(240, 120, 4575, 495);
     Label12.setCaption("Enter extent of the Picture movement, greater the number more the extent. ");
     Label12.setAlignment(Label::Alignment::Center);
@@ -125,6 +130,7 @@ void Form5::designPanels()
     Combo2.move(2160, 960, 495, 300);
     Combo2.setStyle(platform::ComboBox::Style::Simple);
     Combo2.setText("4");
+    Combo2.setLabelledBy(Label13);
 }
 
 void Form5::Form_Load()

@@ -1,6 +1,7 @@
 #include "platform/qt/WindowWidget.h"
 
 #include "platform/Window.h"
+#include "platform/qt/AccessibleRoles.h"
 #include "platform/qt/ChangeRecord.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/FrameRequests.h"
@@ -23,10 +24,16 @@ namespace platform {
 
 WindowWidget::WindowWidget(Window& window) : window_(window)
 {
+    installAccessibleRoles();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     new FramePacer(this);
+}
+
+bool WindowWidget::isDialog() const
+{
+    return window_.isDialog();
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event)

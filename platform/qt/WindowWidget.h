@@ -20,6 +20,8 @@ public:
 
     // The window's colour changed: what its controls leave uncovered takes it.
     void backColorChanged();
+    // Whether screen readers are told the window is a dialog.
+    bool isDialog() const;
     // A picture control's widget moved or changed size, or its picture changed.
     void pictureMoved();
     void pictureChanged();

@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: a private X server, the real binary,
 screenshots and the pointer as the X server sees them."""
 
+import atexit
 import fcntl
 import os
 import pwd
@@ -517,24 +518,70 @@ def wait_for_window(server, name, timeout=10):
     return found[0] if found else None
 
 
-# The screen-saver hosts, which run the installed hack.
+# The tests' unprivileged account, for what refuses to run as root.
 
 ACCOUNT = "vortisk-e2e"
+# The variables that name programs of the build a test may run as the account.
+ACCOUNT_PROGRAMS = ("VORTISK", "VORTISK_HACK", "VORTISK_FAKE_KEYBOARD", "VORTISK_VIRTUAL_POINTER")
+_account_copies = None  # the folder of the account's copies, once made
+_build_given = False
 
 
 def account_drop():
     """The command prefix that runs a program as the tests' unprivileged account, made if it
-    is not there yet, and the account's entry; nothing to prefix when we are not root."""
+    is not there yet, and the account's entry; nothing to prefix when we are not root.
+    The account is also given what it runs of the build (give_account_the_build)."""
     if os.getuid() != 0:
         return [], None
     try:
         entry = pwd.getpwnam(ACCOUNT)
     except KeyError:
+        # Another test program may make it at the same moment: then its entry is there.
         subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", ACCOUNT],
-                       check=True)
+                       stderr=subprocess.DEVNULL)
         entry = pwd.getpwnam(ACCOUNT)
+    give_account_the_build()
     return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups", "--"], entry
 
+
+def give_account_the_build():
+    """Copies the programs that ACCOUNT_PROGRAMS name, and the sanitizers' suppressions, for
+    the account (account_copy) and points the environment at the copies: whatever the tests
+    then start, as the account or not, is the copy. Once per test program."""
+    global _build_given
+    if _build_given:
+        return
+    _build_given = True
+    for name in ACCOUNT_PROGRAMS:
+        if os.environ.get(name):
+            os.environ[name] = account_copy(os.environ[name])
+    for name, value in list(os.environ.items()):
+        if name.endswith("SAN_OPTIONS"):
+            os.environ[name] = re.sub(r"(^|:)suppressions=([^:]+)",
+                                      lambda option: f"{option[1]}suppressions={account_copy(option[2])}", value)
+
+
+def account_copy(path):
+    """A copy of a file or folder of the build or the checkout that the tests' account may
+    read and run, in a folder of this test program's own that every account may enter (gone
+    when the program ends): the checkout may lie where only its owner reaches (root's home is
+    0700). Copies keep their names: give each a name of its own."""
+    global _account_copies
+    if not _account_copies:
+        _account_copies = tempfile.mkdtemp(prefix="vortisk-e2e-build-")
+        os.chmod(_account_copies, 0o755)
+        atexit.register(shutil.rmtree, _account_copies, True)
+    copied = os.path.join(_account_copies, os.path.basename(os.path.normpath(path)))
+    if os.path.isdir(path):
+        shutil.copytree(path, copied, symlinks=True)
+    else:
+        shutil.copy(path, copied)
+    # Whatever the umask: every account reads the copies and runs what ran before.
+    subprocess.run(["chmod", "-R", "a+rX", copied], check=True)
+    return copied
+
+
+# The screen-saver hosts, which run the installed hack.
 
 _installed = None  # the folder the build is installed in for a test program
 

@@ -1,5 +1,6 @@
 // The dialog controls: text box, command button, frame, combo box, the three
-// lists and the message box, each as its events reach a window's procedures.
+// lists and the message box, each as its events reach a window's procedures,
+// and as screen readers hear them.
 
 #include "platform/ComboBox.h"
 #include "platform/CommandButton.h"
@@ -18,6 +19,7 @@
 #include "support/ToolkitAccess.h"
 #include "support/Workspace.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -35,7 +37,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +87,7 @@ public:
     platform::FileListBox Files{*this};
     platform::DirListBox Folders{*this};
     platform::DriveListBox Drives{*this};
+    platform::Label Caption{*this};
     std::vector<std::string> log;
 };
 
@@ -90,6 +96,17 @@ struct ControlsRun {
     platform::Program program{"/c", false, clock};
     ControlsWindow window;
 };
+
+// What a screen reader is told of the widget.
+QString nameHeard(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QAccessible::Role roleHeard(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->role();
+}
 
 QStringList rows(QAbstractItemView* view)
 {
@@ -129,6 +146,8 @@ private slots:
     void workingFolderDeeperThanThePathLimit();
     void messageBoxGoesToTheHandler();
     void messageBoxFitsItsTitleAndGivesTheFocusBack();
+    void labelNamesItsControls();
+    void rolesAndTheFolderListsName();
 
 private:
     std::unique_ptr<support::Workspace> workspace_;
@@ -626,6 +645,50 @@ void DialogControlsTest::messageBoxFitsItsTitleAndGivesTheFocusBack()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QTRY_COMPARE(QApplication::activeWindow(), widgetOf(run.window));
     QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+void DialogControlsTest::labelNamesItsControls()
+{
+    ControlsRun run;
+    ControlsWindow& window = run.window;
+    window.Caption.setCaption("Speed");
+    // Each control a label may name, and the widget that takes the focus for it.
+    // clang-format off
+    const std::vector<std::pair<platform::Control*, std::function<QWidget*()>>> heard = {
+        {&window.Edit,   [&] { return widgetOf(window.Edit); }},
+        {&window.Inside, [&] { return widgetOf(window.Inside); }},
+        {&window.Simple, [&] { return widgetOf(window.Simple)->findChild<QLineEdit*>(); }},
+        {&window.Files,  [&] { return widgetOf(window.Files); }},
+        {&window.Panel,  [&] { return widgetOf(window.Panel); }},
+    };
+    // clang-format on
+    // Tied before the widgets are there, as a form ties them.
+    for (const auto& [control, widget] : heard)
+        control->setLabelledBy(window.Caption);
+    window.Show();
+    for (const auto& [control, widget] : heard)
+        QCOMPARE(nameHeard(widget()), QStringLiteral("Speed"));
+    window.Caption.setCaption("Extent");
+    for (const auto& [control, widget] : heard)
+        QCOMPARE(nameHeard(widget()), QStringLiteral("Extent"));
+    // The label shows its caption as before.
+    QCOMPARE(widgetOf(window.Caption)->property("text").toString(), QStringLiteral("Extent"));
+}
+
+void DialogControlsTest::rolesAndTheFolderListsName()
+{
+    ControlsRun run;
+    ControlsWindow& window = run.window;
+    window.Show();
+    QCOMPARE(roleHeard(widgetOf(window)), QAccessible::Dialog);
+    QCOMPARE(roleHeard(widgetOf(window.Panel)), QAccessible::Grouping);
+    // No label stands beside a folder list: it is heard by the folder it shows.
+    QCOMPARE(nameHeard(widgetOf(window.Folders)), QString::fromStdString(window.Folders.path()));
+    QVERIFY(window.Folders.setPath(workspace_->path("work/Sub").toStdString()));
+    QCOMPARE(nameHeard(widgetOf(window.Folders)), workspace_->path("work/Sub"));
+    // A window without the dialog's frame is no dialog.
+    window.setBorderStyle(platform::Window::BorderStyle::None);
+    QVERIFY(roleHeard(widgetOf(window)) != QAccessible::Dialog);
 }
 
 QTEST_MAIN(DialogControlsTest)

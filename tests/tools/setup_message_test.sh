@@ -5,6 +5,8 @@
 # Usage: setup_message_test.sh SOURCE-FOLDER
 set -euo pipefail
 source=$1
+# shellcheck source=../support/account.sh
+. "$source/tests/support/account.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -16,14 +18,12 @@ for tool in bash dirname grep id; do
 done
 printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"
 chmod 755 "$work" "$work/bin" "$work/bin/dpkg-query"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
-fi
+# Root would pass every check below: the tools run as an account of the tests', from a copy.
+account_copy "$work/tree" "$source/tools"
 
 check() {
     local status=0 said
-    said=$(cd "$source" && "${as_user[@]}" env -i PATH="$work/bin" "$@" 2>&1 >/dev/null) || status=$?
+    said=$(cd "$work/tree" && as_account env -i PATH="$work/bin" "$@" 2>&1 >/dev/null) || status=$?
     [ "$status" -eq 1 ] || fail "$* ended with status $status: $said"
     grep -qxF "then run $* again." <<<"$said" || fail "$* does not say to run it again: $said"
 }
