@@ -2,16 +2,19 @@
 // (bench/saver_bench.py has the program write it with VORTISK_CHANGE_RECORD)
 // with the least requests a plain client needs for them: copies inside the
 // server, shared-memory puts of pixels written fresh, fills. Scaled pixels are
-// written by the program's own scaling kernel, timed alone.
+// written by the program's own scaling kernel, timed alone. The pointer is
+// hidden as the saver hides it: a server that draws it in software would
+// otherwise redraw it under every put, work the saver never causes.
 //
-//     floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]
+//     floor_replay [--wait] RECORD INTERVAL_MS FIRST COUNT [PICTURE]
 //
 // replays COUNT ticks from the FIRST (counted from 0) of the INTERVAL_MS timer:
 // the ones the caller measured the program over.
 //
 // Prints "replaying" when the paced replay starts (the caller reads the X
-// server's CPU time then) and, when it ends, "replayed N ticks, kernel K ms a
-// tick, client C ms a tick".
+// server's CPU time then; with --wait the replay starts only once a line comes
+// on standard input, for a caller whose reading takes a while) and, when it
+// ends, "replayed N ticks, kernel K ms a tick, client C ms a tick".
 
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
@@ -24,6 +27,7 @@
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -37,6 +41,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -161,21 +166,25 @@ std::uint32_t serverPixel(std::uint32_t color)
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]\n");
+    QCoreApplication app(argc, argv);
+    const bool wait = argc > 1 && std::string_view(argv[1]) == "--wait";
+    // The arguments after the option.
+    const int given = wait ? argc - 1 : argc;
+    char** const args = wait ? argv + 1 : argv;
+    if (given < 5) {
+        std::fprintf(stderr, "usage: floor_replay [--wait] RECORD INTERVAL_MS FIRST COUNT [PICTURE]\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
-    const int interval = std::atoi(argv[2]);
-    const long first = std::atol(argv[3]);
-    const long count = std::atol(argv[4]);
-    std::vector<Tick> ticks = readTicks(argv[1], interval);
+    const int interval = std::atoi(args[2]);
+    const long first = std::atol(args[3]);
+    const long count = std::atol(args[4]);
+    std::vector<Tick> ticks = readTicks(args[1], interval);
     if (interval <= 0 || first < 0 || count <= 0 || static_cast<std::size_t>(first + count) > ticks.size()) {
         std::fprintf(stderr, "floor_replay: no ticks %ld to %ld of %d ms in %s (%zu there)\n", first, first + count - 1,
-                     interval, argv[1], ticks.size());
+                     interval, args[1], ticks.size());
         return 1;
     }
-    const auto picture = argc > 5 ? platform::LoadPicture(argv[5]) : platform::ResourcePicture("flower.bmp");
+    const auto picture = given > 5 ? platform::LoadPicture(args[5]) : platform::ResourcePicture("flower.bmp");
     if (!picture || picture->isNull()) {
         std::fprintf(stderr, "floor_replay: no picture\n");
         return 1;
@@ -202,6 +211,16 @@ int main(int argc, char** argv)
         return 1;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // Cursor hiding needs version 4 of the extension, said before the request.
+    xcb_xfixes_query_version_reply_t* fixes =
+        xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr);
+    const bool hidden = fixes && fixes->major_version >= 4;
+    std::free(fixes);
+    if (!hidden) {
+        std::fprintf(stderr, "floor_replay: the server cannot hide the pointer\n");
+        return 1;
+    }
+    xcb_xfixes_hide_cursor(connection, screen->root);
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t windowValues[] = {screen->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
@@ -239,6 +258,10 @@ int main(int argc, char** argv)
 
     std::printf("replaying\n");
     std::fflush(stdout);
+    if (wait) {
+        for (int c = std::getchar(); c != EOF && c != '\n';)
+            c = std::getchar();
+    }
     double kernelMs = 0;
     const double clientStart = processMs();
     timespec due{};

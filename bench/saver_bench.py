@@ -611,6 +611,23 @@ def main():
         else:
             target(label, "-", "", f"<= {limit}", False)
 
+    def floor_holds(label, case):
+        # A floor is one only if the replay costs the server no more than the saver's own ticks.
+        if not chosen_all(case):
+            return
+        ratios = case.values(lambda s: s.floor_x_ms / s.x_ms if s.floor_ms is not None and s.x_ms > 0 else None) \
+            if case else []
+        if ratios:
+            value = statistics.median(ratios)
+            target(label, f"{value:.2f} ({case.median(lambda s: s.floor_x_ms if s.floor_ms is not None else None):.3f}"
+                          f" / {case.median(lambda s: s.x_ms):.3f} ms)",
+                   f"{min(ratios):.2f}-{max(ratios):.2f}", "<= 1", value <= 1, not decided(min(ratios), max(ratios), 1))
+        else:
+            target(label, "-", "", "<= 1", False)
+
+    for case in (builtin, large, scaled, scaled_large, photo):
+        if case is not None:
+            floor_holds(f"floor's server / saver's server per tick, {case.name}", case)
     to_floor("tick / floor, default settings, 1920x1080", builtin, 2.5)
     to_floor("tick / floor, default settings, 3840x2160", large, 2.5)
     to_floor("tick / floor, Expand&ing, 1920x1080", scaled, 1.8)
