@@ -431,8 +431,12 @@ def cases(vortisk, seconds):
 
     # In the order of a round; the 1920x1080 and 3840x2160 runs of a scene next to each other.
     return [
-        Case("reference", "reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
-             xvfb([reference, FLOWER, "20", "4"], 1920, 1080, SETTLE_SECONDS)),
+        # The same work the plain Qt way, one for each mode: the picture at its own size in the
+        # zooming frame (default settings) and scaled smoothly to it (Expand&ing).
+        Case("reference-unscaled", "reference: the default settings' zoom with QPainter::drawImage, unscaled, "
+             "1920x1080", xvfb([reference, FLOWER, "20", "4", "unscaled"], 1920, 1080, SETTLE_SECONDS)),
+        Case("reference-smooth", "reference: the Expand&ing zoom with QPainter::drawImage, smooth, 1920x1080",
+             xvfb([reference, FLOWER, "20", "4", "smooth"], 1920, 1080, SETTLE_SECONDS)),
         # No settings: the picture keeps its natural size while its frame zooms.
         Case("default-1080", "built-in picture, default settings, 1920x1080",
              xvfb([vortisk, "/s"], 1920, 1080, saver_wait, floor=floor)),
@@ -551,8 +555,9 @@ def main():
     def get(key):
         return by_key[key] if key in chosen else None
 
-    ref, builtin, large, scaled, scaled_large = (get(k) for k in ("reference", "default-1080", "default-2160",
-                                                                   "expanding-1080", "expanding-2160"))
+    ref_unscaled, ref_smooth = get("reference-unscaled"), get("reference-smooth")
+    builtin, large, scaled, scaled_large = (get(k) for k in ("default-1080", "default-2160", "expanding-1080",
+                                                             "expanding-2160"))
     hack, photo, fastest, wayland = (get(k) for k in ("hack", "photo", "speed-1", "sway"))
     rows = []
 
@@ -635,7 +640,8 @@ def main():
     to_floor("tick / floor, photo", photo, 1.5)
     growth("above floor 3840x2160 / 1920x1080, default", large, builtin, 1.1)
     growth("above floor 3840x2160 / 1920x1080, Expand&ing", scaled_large, scaled, 1.1)
-    ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
+    ratio("default settings per tick / unscaled reference per tick", builtin, ref_unscaled, 0.3)
+    ratio("Expand&ing per tick / smooth reference per tick", scaled, ref_smooth, 0.3)
     ratio("headless sway per tick / Xvfb per tick (program + server)", wayland, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
     ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)
