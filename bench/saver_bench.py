@@ -43,6 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from vortisk_e2e import Run, XServer  # noqa: E402
 from sway_session import SwaySession  # noqa: E402
+import saver_counted  # noqa: E402
 
 SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
@@ -508,8 +509,15 @@ def main():
     parser.add_argument("--repeats", type=int, default=3, help="runs of each case (default 3)")
     parser.add_argument("--cases", help="comma-separated names of the cases to run (default all)")
     parser.add_argument("--list", action="store_true", help="name the cases and end")
+    parser.add_argument("--counted", nargs="?", type=int, const=1000, metavar="TICKS",
+                        help="instead of the timed runs, count instructions under callgrind over TICKS of the "
+                             "saver's ticks (default 1000): the growth from 1920x1080 to 3840x2160")
     options = parser.parse_args()
     vortisk = os.path.abspath(options.vortisk)
+    if options.counted:
+        missed = saver_counted.main(vortisk, options.counted)
+        print("missed: " + ("; ".join(missed) if missed else "none"))
+        return 1 if missed else 0
     all_cases = cases(vortisk, options.seconds)
     by_key = {case.key: case for case in all_cases}
     if options.list:
@@ -606,7 +614,7 @@ def main():
     def growth(label, big, small, limit):
         # What is not the design's own pixels must not grow with the screen: the medians of each run's
         # part above its floor; the spread from the runs of the same round, side by side. The
-        # difference of two timed figures moves more than it does: shown, not judged.
+        # difference of two timed figures moves more than it does: shown, judged by --counted.
         if not chosen_all(big, small):
             return
         if big and small and big.values(Sample.above_floor) and small.values(Sample.above_floor):
@@ -616,10 +624,10 @@ def main():
                       for x, y in zip(big.samples, small.samples)
                       if x.floor_ms is not None and y.floor_ms is not None and y.above_floor() > 0]
             spread = f"{min(paired):.2f}-{max(paired):.2f}" if paired else ""
-            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", spread, f"<= {limit}",
+            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", spread, f"<= {limit} (counted: --counted)",
                    value <= limit, information=True)
         else:
-            target(label, "-", "", f"<= {limit}", False, information=True)
+            target(label, "-", "", f"<= {limit} (counted: --counted)", False, information=True)
 
     def floor_holds(label, case):
         # A floor is one only if the replay costs the server no more than the saver's own ticks.
