@@ -20,6 +20,7 @@ from vortisk_e2e import Run, XServer
 
 TICK = r"Form1::Timer1_Timer\("
 KERNEL = r"^platform::SmoothScaler::"
+RESOLUTION = 0.005  # of the server's work a tick: a tick more or less at either end of a span
 START_SECONDS = 30  # valgrind's start, the splash and the first cycles, at callgrind's pace
 
 
@@ -227,12 +228,14 @@ def main(vortisk, ticks):
         for width, height in SIZES:
             found = counts[key, width]
             label = f"floor's server / saver's server, {name}, {width}x{height}"
+            # At most the saver's, to what the count resolves: the replay's ticks and the server's
+            # part may differ by a tick at either end, up to half a percent of the span's work.
             if found:
                 value = found.floor / found.server
-                rows.append((label, f"{value:.3f} ({found.floor / 1e3:.1f}k / {found.server / 1e3:.1f}k)", "<= 1",
-                             value <= 1))
+                rows.append((label, f"{value:.4f} ({found.floor / 1e3:.1f}k / {found.server / 1e3:.1f}k)",
+                             f"<= 1 (+{RESOLUTION:.3f})", value <= 1 + RESOLUTION))
             else:
-                rows.append((label, "-", "<= 1", False))
+                rows.append((label, "-", f"<= 1 (+{RESOLUTION:.3f})", False))
         small, big = counts[key, 1920], counts[key, 3840]
         label = f"outside the kernel 3840x2160 / 1920x1080, {name}"
         if small and big:
@@ -241,19 +244,17 @@ def main(vortisk, ticks):
                          "<= 1.05", value <= 1.05))
         else:
             rows.append((label, "-", "<= 1.05", False))
-        # A server whose work is its floor's to a hundredth has no excess to grow: the ratio of two
-        # such remainders says nothing, so it is judged only where the smaller screen's excess is
-        # more than that.
+        # A server whose work is its floor's to what the count resolves has no excess to grow: the
+        # ratio of two such remainders says nothing, so it is judged only where the smaller
+        # screen's excess is more than that.
         label = f"server above its floor 3840x2160 / 1920x1080, {name}"
         if small and big:
-            resolution = (small.server / 100, big.server / 100)
             shown = f"{big.excess / 1e3:.1f}k / {small.excess / 1e3:.1f}k"
-            if small.excess > resolution[0]:
+            if small.excess > small.server * RESOLUTION:
                 value = big.excess / small.excess
                 rows.append((label, f"{value:.3f} ({shown})", "<= 1.1", value <= 1.1))
             else:
-                rows.append((label, f"none to grow ({shown}, each within 1 % of the server's work)",
-                             "<= 1.1", big.excess <= resolution[1]))
+                rows.append((label, f"none to grow ({shown})", "<= 1.1", big.excess <= big.server * RESOLUTION))
         else:
             rows.append((label, "-", "<= 1.1", False))
     print("\ncounted targets:")
