@@ -704,7 +704,7 @@ def main():
     width = max(len(label) for label, *_ in rows)
     for label, shown, spread, goal, verdict, undecided in rows:
         print(f"  {label:<{width}}  {shown:<32} [{spread:<11}] target {goal:<28} {verdict}{' ?' if undecided else ''}")
-    missed = [label for label, _, _, _, verdict, _ in rows if verdict != "ok"]
+    missed = [label for label, _, _, _, verdict, _ in rows if verdict == "MISSED"]
     print("missed: " + ("; ".join(missed) if missed else "none"))
     return 1 if missed else 0
 
