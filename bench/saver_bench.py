@@ -3,8 +3,8 @@
 apart, the ticks delivered a second and the program's peak memory, for the
 built-in picture at default settings (Stretch off, which is Mov&ing) and in
 Expand&ing, each at 1920 by 1080 and at 3840 by 2160, a 4000 by 3000 photo at
-extent 6, the fastest speed, and the same zoom drawn the plain Qt way
-(bench/reference_zoom.cpp).
+extent 6, the fastest speed, and the same zooms drawn the plain Qt way
+(bench/reference_zoom.cpp), unscaled and smooth.
 
 Each case's tick is set against its floor, measured in the same run on the same
 server: the program records what every tick changes (VORTISK_CHANGE_RECORD),
@@ -23,9 +23,12 @@ clocks, so threads that end in between still count and time stolen by the
 hypervisor does not.
 
     bench/saver_bench.py [build/app/vortisk] [seconds] [--repeats N] [--cases NAME,...]
+    bench/saver_bench.py [build/app/vortisk] --counted [TICKS]
 
 seconds: each run's measured span (default 5); --cases: a subset, for a quick
-look (--list names them).
+look (--list names them). --counted: instead of the timed runs, the program and
+its Xvfb counted under callgrind over TICKS of the saver's ticks (1000), for the
+growth from 1920x1080 to 3840x2160 (bench/saver_counted.py).
 """
 
 import argparse
