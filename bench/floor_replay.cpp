@@ -1,17 +1,24 @@
 // The floor of a saver run: replays on the X server what a run's ticks changed
 // (bench/saver_bench.py has the program write it with VORTISK_CHANGE_RECORD)
-// with the least requests a plain client needs for them: copies inside the
-// server, shared-memory puts of pixels written fresh, fills. Scaled pixels are
-// written by the program's own scaling kernel, timed alone.
+// with the least requests a plain client needs for them: a picture at its own
+// size kept in a pixmap and copied where it moved, shared-memory puts of scaled
+// pixels written fresh, the fills of a colour in one request. Scaled pixels are
+// written by the program's own scaling kernel, timed alone. The pointer is
+// hidden as the saver hides it: a server that draws it in software would
+// otherwise redraw it under every put, work the saver never causes.
 //
-//     floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]
+//     floor_replay [--wait] RECORD INTERVAL_MS FIRST COUNT [PICTURE]
 //
 // replays COUNT ticks from the FIRST (counted from 0) of the INTERVAL_MS timer:
 // the ones the caller measured the program over.
 //
 // Prints "replaying" when the paced replay starts (the caller reads the X
-// server's CPU time then) and, when it ends, "replayed N ticks, kernel K ms a
-// tick, client C ms a tick".
+// server's CPU time then; with --wait the replay starts only once a line comes
+// on standard input, for a caller whose reading takes a while) and, when it
+// ends, "replayed N ticks, kernel K ms a tick, client C ms a tick" (with --wait
+// it then waits for another line before it lets go of the server).
+
+#include "RecordedTicks.h"
 
 #include "platform/Picture.h"
 #include "platform/qt/PictureData.h"
@@ -21,9 +28,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QRegion>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -33,64 +42,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <span>
-#include <sstream>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-struct Request {
-    enum Kind { Copy, Put, Scaled, Fill } kind;
-    int x, y, w, h;
-    int a = 0, b = 0, c = 0, d = 0; // copy: destination; scaled: the picture's rectangle
-    std::uint32_t color = 0;
-};
-
-using Tick = std::vector<Request>;
-
-std::vector<Tick> readTicks(const char* path, int interval)
-{
-    std::ifstream in(path);
-    std::vector<Tick> ticks;
-    bool ours = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "tick") {
-            int ms = 0;
-            words >> ms;
-            ours = ms == interval;
-            if (ours)
-                ticks.emplace_back();
-            continue;
-        }
-        if (!ours)
-            continue;
-        Request r{Request::Put, 0, 0, 0, 0};
-        words >> r.x >> r.y >> r.w >> r.h;
-        if (kind == "copy") {
-            r.kind = Request::Copy;
-            words >> r.a >> r.b;
-        } else if (kind == "put") {
-            r.kind = Request::Put;
-        } else if (kind == "scaled") {
-            r.kind = Request::Scaled;
-            words >> r.a >> r.b >> r.c >> r.d;
-        } else if (kind == "fill") {
-            r.kind = Request::Fill;
-            words >> r.color;
-        } else {
-            continue;
-        }
-        if (r.w > 0 && r.h > 0)
-            ticks.back().push_back(r);
-    }
-    return ticks;
-}
+using bench::Request;
+using bench::Tick;
 
 double threadMs()
 {
@@ -126,6 +85,8 @@ public:
         }
     }
 
+    const QImage& image() const { return image_; }
+
     // Unscaled pixels, as a picture shown at its natural size gives them.
     void copyUnscaled(QRect part, std::uint32_t* target, qsizetype stride)
     {
@@ -157,25 +118,38 @@ std::uint32_t serverPixel(std::uint32_t color)
     return (color & 0xFF) << 16 | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+// With --wait: until a line comes on standard input.
+void awaitLine(bool wait)
+{
+    if (!wait)
+        return;
+    for (int c = std::getchar(); c != EOF && c != '\n';)
+        c = std::getchar();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: floor_replay RECORD INTERVAL_MS FIRST COUNT [PICTURE]\n");
+    QCoreApplication app(argc, argv);
+    const bool wait = argc > 1 && std::string_view(argv[1]) == "--wait";
+    // The arguments after the option.
+    const int given = wait ? argc - 1 : argc;
+    char** const args = wait ? argv + 1 : argv;
+    if (given < 5) {
+        std::fprintf(stderr, "usage: floor_replay [--wait] RECORD INTERVAL_MS FIRST COUNT [PICTURE]\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
-    const int interval = std::atoi(argv[2]);
-    const long first = std::atol(argv[3]);
-    const long count = std::atol(argv[4]);
-    std::vector<Tick> ticks = readTicks(argv[1], interval);
+    const int interval = std::atoi(args[2]);
+    const long first = std::atol(args[3]);
+    const long count = std::atol(args[4]);
+    std::vector<Tick> ticks = bench::readTicks(args[1], interval);
     if (interval <= 0 || first < 0 || count <= 0 || static_cast<std::size_t>(first + count) > ticks.size()) {
         std::fprintf(stderr, "floor_replay: no ticks %ld to %ld of %d ms in %s (%zu there)\n", first, first + count - 1,
-                     interval, argv[1], ticks.size());
+                     interval, args[1], ticks.size());
         return 1;
     }
-    const auto picture = argc > 5 ? platform::LoadPicture(argv[5]) : platform::ResourcePicture("flower.bmp");
+    const auto picture = given > 5 ? platform::LoadPicture(args[5]) : platform::ResourcePicture("flower.bmp");
     if (!picture || picture->isNull()) {
         std::fprintf(stderr, "floor_replay: no picture\n");
         return 1;
@@ -193,8 +167,12 @@ int main(int argc, char** argv)
         }
     }
     scratch = {};
-    ticks.erase(ticks.begin() + first + count, ticks.end());
-    ticks.erase(ticks.begin(), ticks.begin() + first);
+    // The server meets the cycle before the replayed ticks too, unmeasured: what a
+    // server does once, on a client's first requests of a kind, the saver did long before.
+    const std::size_t warming = std::min<std::size_t>(static_cast<std::size_t>(first), 31);
+    const auto warmingTicks = std::span<const Tick>(ticks).subspan(static_cast<std::size_t>(first) - warming, warming);
+    const auto replayed =
+        std::span<const Tick>(ticks).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
 
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -202,6 +180,16 @@ int main(int argc, char** argv)
         return 1;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // Cursor hiding needs version 4 of the extension, said before the request.
+    xcb_xfixes_query_version_reply_t* fixes =
+        xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr);
+    const bool hidden = fixes && fixes->major_version >= 4;
+    std::free(fixes);
+    if (!hidden) {
+        std::fprintf(stderr, "floor_replay: the server cannot hide the pointer\n");
+        return 1;
+    }
+    xcb_xfixes_hide_cursor(connection, screen->root);
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t windowValues[] = {screen->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
@@ -220,12 +208,14 @@ int main(int argc, char** argv)
     xcb_create_gc(connection, gc, window, XCB_GC_GRAPHICS_EXPOSURES, gcValues);
 
     // One segment holds every put of a tick side by side: the server may still
-    // read one while the next is written.
-    std::size_t segmentPixels = 1;
-    for (const Tick& tick : ticks) {
+    // read one while the next is written. The picture's pixels pass through it
+    // once on their way to the pixmap below.
+    const QImage& image = kernel.image();
+    std::size_t segmentPixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    for (const Tick& tick : std::span<const Tick>(warmingTicks.data(), warming + replayed.size())) {
         std::size_t sum = 0;
         for (const Request& r : tick) {
-            if (r.kind == Request::Put || r.kind == Request::Scaled)
+            if (r.kind == Request::Scaled)
                 sum += static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h);
         }
         segmentPixels = std::max(segmentPixels, sum);
@@ -234,49 +224,76 @@ int main(int argc, char** argv)
     auto* pixels = static_cast<std::uint32_t*>(shmat(shmId, nullptr, 0));
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
     xcb_shm_attach(connection, segment, static_cast<std::uint32_t>(shmId), 0);
+
+    // A picture shown at its own size only moves: a plain client keeps it in the
+    // server once and copies it where it now is, the whole of it in one request.
+    const xcb_pixmap_t kept = xcb_generate_id(connection);
+    const auto keptWidth = static_cast<std::uint16_t>(image.width());
+    const auto keptHeight = static_cast<std::uint16_t>(image.height());
+    xcb_create_pixmap(connection, screen->root_depth, kept, window, keptWidth, keptHeight);
+    kernel.copyUnscaled(image.rect(), pixels, image.width());
+    xcb_shm_put_image(connection, kept, gc, keptWidth, keptHeight, 0, 0, keptWidth, keptHeight, 0, 0,
+                      screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     shmctl(shmId, IPC_RMID, nullptr);
 
-    std::printf("replaying\n");
-    std::fflush(stdout);
-    double kernelMs = 0;
-    const double clientStart = processMs();
-    timespec due{};
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    for (const Tick& tick : ticks) {
-        due.tv_nsec += static_cast<long>(interval) * 1'000'000;
-        while (due.tv_nsec >= 1'000'000'000) {
-            due.tv_nsec -= 1'000'000'000;
-            ++due.tv_sec;
+    std::uint32_t foreground = 0;
+    bool foregroundSet = false;
+    QRegion fills;
+    // What one colour fills in a row goes in one request, overlaps merged, as the saver sends it.
+    auto sendFills = [&] {
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& r : fills) {
+            rectangles.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                                  static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
         }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        if (!rectangles.empty()) {
+            xcb_poly_fill_rectangle(connection, window, gc, static_cast<std::uint32_t>(rectangles.size()),
+                                    rectangles.data());
+        }
+        fills = QRegion();
+    };
+    double kernelMs = 0;
+    auto send = [&](const Tick& tick) {
         std::size_t offset = 0;
+        // Where the unscaled picture is now: what it was copied to and what came fresh.
+        QRect moved;
         for (const Request& r : tick) {
+            if (r.kind == Request::Copy)
+                moved |= QRect(r.a, r.b, r.w, r.h);
+            else if (r.kind == Request::Put)
+                moved |= QRect(r.x, r.y, r.w, r.h);
+        }
+        if (!moved.isEmpty()) {
+            xcb_copy_area(connection, kept, window, gc, 0, 0, static_cast<std::int16_t>(moved.x()),
+                          static_cast<std::int16_t>(moved.y()),
+                          static_cast<std::uint16_t>(std::min(moved.width(), int(keptWidth))),
+                          static_cast<std::uint16_t>(std::min(moved.height(), int(keptHeight))));
+        }
+        for (const Request& r : tick) {
+            if (r.kind != Request::Fill)
+                sendFills();
             switch (r.kind) {
             case Request::Copy:
-                xcb_copy_area(connection, window, window, gc, static_cast<std::int16_t>(r.x),
-                              static_cast<std::int16_t>(r.y), static_cast<std::int16_t>(r.a),
-                              static_cast<std::int16_t>(r.b), static_cast<std::uint16_t>(r.w),
-                              static_cast<std::uint16_t>(r.h));
+            case Request::Put:
                 break;
             case Request::Fill: {
-                const std::uint32_t foreground[] = {serverPixel(r.color)};
-                xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, foreground);
-                const xcb_rectangle_t rect{static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
-                                           static_cast<std::uint16_t>(r.w), static_cast<std::uint16_t>(r.h)};
-                xcb_poly_fill_rectangle(connection, window, gc, 1, &rect);
+                const std::uint32_t pixel = serverPixel(r.color);
+                if (!foregroundSet || pixel != foreground) {
+                    sendFills();
+                    const std::uint32_t values[] = {pixel};
+                    xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, values);
+                    foreground = pixel;
+                    foregroundSet = true;
+                }
+                fills += QRect(r.x, r.y, r.w, r.h);
                 break;
             }
-            case Request::Put:
             case Request::Scaled: {
                 std::uint32_t* target = pixels + offset;
-                if (r.kind == Request::Scaled) {
-                    const double before = threadMs();
-                    kernel.write(QRect(r.x - r.a, r.y - r.b, r.w, r.h), QSize(r.c, r.d), target, r.w);
-                    kernelMs += threadMs() - before;
-                } else {
-                    kernel.copyUnscaled(QRect(r.x, r.y, r.w, r.h), target, r.w);
-                }
+                const double before = threadMs();
+                kernel.write(QRect(r.x - r.a, r.y - r.b, r.w, r.h), QSize(r.c, r.d), target, r.w);
+                kernelMs += threadMs() - before;
                 xcb_shm_put_image(connection, window, gc, static_cast<std::uint16_t>(r.w),
                                   static_cast<std::uint16_t>(r.h), 0, 0, static_cast<std::uint16_t>(r.w),
                                   static_cast<std::uint16_t>(r.h), static_cast<std::int16_t>(r.x),
@@ -287,19 +304,43 @@ int main(int argc, char** argv)
             }
             }
         }
+        sendFills();
         // Done before the segment is written again; without a put, nothing waits.
         if (offset > 0)
             std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         else
             xcb_flush(connection);
+    };
+    for (const Tick& tick : warmingTicks)
+        send(tick);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    kernelMs = 0;
+
+    std::printf("replaying\n");
+    std::fflush(stdout);
+    awaitLine(wait);
+    const double clientStart = processMs();
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    for (const Tick& tick : replayed) {
+        due.tv_nsec += static_cast<long>(interval) * 1'000'000;
+        while (due.tv_nsec >= 1'000'000'000) {
+            due.tv_nsec -= 1'000'000'000;
+            ++due.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        send(tick);
     }
     // The server is through with the last tick before its CPU time is read.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     const double clientMs = processMs() - clientStart;
-    const auto replayed = static_cast<double>(ticks.size());
-    std::printf("replayed %zu ticks, kernel %.4f ms a tick, client %.4f ms a tick\n", ticks.size(), kernelMs / replayed,
-                clientMs / replayed);
+    const auto replayedTicks = static_cast<double>(replayed.size());
+    std::printf("replayed %zu ticks, kernel %.4f ms a tick, client %.4f ms a tick\n", replayed.size(),
+                kernelMs / replayedTicks, clientMs / replayedTicks);
     std::fflush(stdout);
+    // Its window's end uncovers the screen, which the server repaints: not part of the floor.
+    awaitLine(wait);
+    xcb_free_pixmap(connection, kept);
     xcb_shm_detach(connection, segment);
     shmdt(pixels);
     xcb_disconnect(connection);

@@ -1,9 +1,12 @@
 // The saver's zoom drawn the plain Qt way, as the yardstick of a tick's cost:
 // a full-screen widget that repaints the picture's old and new rectangles each
-// tick with QPainter::drawImage and smooth scaling, and the whole window when
-// its colour creeps at a cycle's start. Same cycle, steps and extent as the saver.
+// tick with QPainter, and the whole window when its colour creeps at a cycle's
+// start. Same cycle, steps and extent as the saver. "smooth" draws the picture
+// scaled to the zooming frame with smooth scaling (the saver's Expand&ing);
+// "unscaled" draws it at its own size from the frame's corner, cut to the frame
+// (the saver's default settings, Mov&ing).
 //
-//     reference_zoom picture.bmp [interval-ms] [extent]
+//     reference_zoom picture.bmp [interval-ms] [extent] [smooth|unscaled]
 //
 // On a termination signal it prints a tick report in the saver's own format.
 
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -39,7 +43,7 @@ constexpr int Growing[4][4] = {{-1, -1, 1, 1}, {1, -1, 1, 1}, {1, 1, 1, 1}, {-1,
 
 class ZoomWidget : public QWidget {
 public:
-    ZoomWidget(QImage image, double extent) : image_(std::move(image)), extent_(extent)
+    ZoomWidget(QImage image, double extent, bool scaled) : image_(std::move(image)), extent_(extent), scaled_(scaled)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -86,12 +90,21 @@ protected:
         QPainter painter(this);
         // Red in the low byte, as the saver keeps its colours.
         painter.fillRect(event->rect(), QColor(background_ & 0xFF, (background_ >> 8) & 0xFF, background_ >> 16));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(shown(), image_);
+        if (scaled_) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(shown(), image_);
+        } else {
+            const QRect part = shown();
+            painter.drawImage(part.topLeft(), image_, QRect(QPoint(0, 0), part.size()));
+        }
     }
 
 private:
-    QRect shown() const { return rect_.toRect(); }
+    QRect shown() const
+    {
+        const QRect frame = rect_.toRect();
+        return scaled_ ? frame : QRect(frame.topLeft(), image_.size()) & frame;
+    }
 
     void step(int direction)
     {
@@ -104,6 +117,7 @@ private:
 
     QImage image_;
     double extent_;
+    bool scaled_;
     QRectF home_;
     QRectF rect_;
     unsigned background_ = 0;
@@ -119,7 +133,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: reference_zoom picture.bmp [interval-ms] [extent]\n");
+        std::fprintf(stderr, "usage: reference_zoom picture.bmp [interval-ms] [extent] [smooth|unscaled]\n");
         return 2;
     }
     // Converted once, as the saver converts its picture on loading.
@@ -130,8 +144,13 @@ int main(int argc, char** argv)
     }
     const int interval = argc > 2 ? std::atoi(argv[2]) : 20;
     const double extent = argc > 3 ? std::atof(argv[3]) : 4.0;
+    const std::string_view mode = argc > 4 ? argv[4] : "smooth";
+    if (mode != "smooth" && mode != "unscaled") {
+        std::fprintf(stderr, "reference_zoom: no mode %s (smooth or unscaled)\n", argv[4]);
+        return 2;
+    }
 
-    ZoomWidget widget(image, extent);
+    ZoomWidget widget(image, extent, mode == "smooth");
     widget.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     widget.setGeometry(QGuiApplication::primaryScreen()->geometry());
     widget.show();

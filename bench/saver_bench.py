@@ -3,8 +3,8 @@
 apart, the ticks delivered a second and the program's peak memory, for the
 built-in picture at default settings (Stretch off, which is Mov&ing) and in
 Expand&ing, each at 1920 by 1080 and at 3840 by 2160, a 4000 by 3000 photo at
-extent 6, the fastest speed, and the same zoom drawn the plain Qt way
-(bench/reference_zoom.cpp).
+extent 6, the fastest speed, and the same zooms drawn the plain Qt way
+(bench/reference_zoom.cpp), unscaled and smooth.
 
 Each case's tick is set against its floor, measured in the same run on the same
 server: the program records what every tick changes (VORTISK_CHANGE_RECORD),
@@ -23,9 +23,12 @@ clocks, so threads that end in between still count and time stolen by the
 hypervisor does not.
 
     bench/saver_bench.py [build/app/vortisk] [seconds] [--repeats N] [--cases NAME,...]
+    bench/saver_bench.py [build/app/vortisk] --counted [TICKS]
 
 seconds: each run's measured span (default 5); --cases: a subset, for a quick
-look (--list names them).
+look (--list names them). --counted: instead of the timed runs, the program and
+its Xvfb counted under callgrind over TICKS of the saver's ticks (1000), for the
+growth from 1920x1080 to 3840x2160 (bench/saver_counted.py).
 """
 
 import argparse
@@ -43,6 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from vortisk_e2e import Run, XServer  # noqa: E402
 from sway_session import SwaySession  # noqa: E402
+import saver_counted  # noqa: E402
 
 SPLASH_SECONDS = 7.2
 SETTLE_SECONDS = 2.5  # the photo's decoding and the first cycle's scaling
@@ -407,14 +411,17 @@ def measure_sway(vortisk, width, height, seconds, wait):
     return sample
 
 
+PHOTO_WIDTH, PHOTO_HEIGHT = 4000, 3000
+
+
 def photo_path(folder):
     return os.path.join(folder, "photo.jpg")
 
 
 def photo_settings(folder):
     photo = photo_path(folder)
-    subprocess.run(["convert", "-size", "4000x3000", "-seed", "7", "plasma:fractal", "-blur", "0x2",
-                    "-quality", "90", photo], check=True)
+    subprocess.run(["convert", "-size", f"{PHOTO_WIDTH}x{PHOTO_HEIGHT}", "-seed", "7", "plasma:fractal", "-blur",
+                    "0x2", "-quality", "90", photo], check=True)
     return ["file=" + photo, "type=Expand&ing", "Extent= 6"]
 
 
@@ -431,8 +438,12 @@ def cases(vortisk, seconds):
 
     # In the order of a round; the 1920x1080 and 3840x2160 runs of a scene next to each other.
     return [
-        Case("reference", "reference: the same zoom with QPainter::drawImage, smooth, 1920x1080",
-             xvfb([reference, FLOWER, "20", "4"], 1920, 1080, SETTLE_SECONDS)),
+        # The same work the plain Qt way, one for each mode: the picture at its own size in the
+        # zooming frame (default settings) and scaled smoothly to it (Expand&ing).
+        Case("reference-unscaled", "reference: the default settings' zoom with QPainter::drawImage, unscaled, "
+             "1920x1080", xvfb([reference, FLOWER, "20", "4", "unscaled"], 1920, 1080, SETTLE_SECONDS)),
+        Case("reference-smooth", "reference: the Expand&ing zoom with QPainter::drawImage, smooth, 1920x1080",
+             xvfb([reference, FLOWER, "20", "4", "smooth"], 1920, 1080, SETTLE_SECONDS)),
         # No settings: the picture keeps its natural size while its frame zooms.
         Case("default-1080", "built-in picture, default settings, 1920x1080",
              xvfb([vortisk, "/s"], 1920, 1080, saver_wait, floor=floor)),
@@ -501,8 +512,15 @@ def main():
     parser.add_argument("--repeats", type=int, default=3, help="runs of each case (default 3)")
     parser.add_argument("--cases", help="comma-separated names of the cases to run (default all)")
     parser.add_argument("--list", action="store_true", help="name the cases and end")
+    parser.add_argument("--counted", nargs="?", type=int, const=1000, metavar="TICKS",
+                        help="instead of the timed runs, count instructions under callgrind over TICKS of the "
+                             "saver's ticks (default 1000): the growth from 1920x1080 to 3840x2160")
     options = parser.parse_args()
     vortisk = os.path.abspath(options.vortisk)
+    if options.counted:
+        missed = saver_counted.main(vortisk, options.counted)
+        print("missed: " + ("; ".join(missed) if missed else "none"))
+        return 1 if missed else 0
     all_cases = cases(vortisk, options.seconds)
     by_key = {case.key: case for case in all_cases}
     if options.list:
@@ -551,13 +569,15 @@ def main():
     def get(key):
         return by_key[key] if key in chosen else None
 
-    ref, builtin, large, scaled, scaled_large = (get(k) for k in ("reference", "default-1080", "default-2160",
-                                                                   "expanding-1080", "expanding-2160"))
+    ref_unscaled, ref_smooth = get("reference-unscaled"), get("reference-smooth")
+    builtin, large, scaled, scaled_large = (get(k) for k in ("default-1080", "default-2160", "expanding-1080",
+                                                             "expanding-2160"))
     hack, photo, fastest, wayland = (get(k) for k in ("hack", "photo", "speed-1", "sway"))
     rows = []
 
-    def target(label, shown, spread, goal, ok, undecided=False):
-        rows.append((label, shown, spread, goal, "MISSED" if not ok else "ok", undecided))
+    def target(label, shown, spread, goal, ok, undecided=False, information=False):
+        verdict = "info" if information else "MISSED" if not ok else "ok"
+        rows.append((label, shown, spread, goal, verdict, undecided and not information))
 
     def chosen_all(*wanted):
         # A target of a case left out of a subset is not shown; one whose case had no run misses.
@@ -596,7 +616,8 @@ def main():
 
     def growth(label, big, small, limit):
         # What is not the design's own pixels must not grow with the screen: the medians of each run's
-        # part above its floor; the spread from the runs of the same round, side by side.
+        # part above its floor; the spread from the runs of the same round, side by side. The
+        # difference of two timed figures moves more than it does: shown, judged by --counted.
         if not chosen_all(big, small):
             return
         if big and small and big.values(Sample.above_floor) and small.values(Sample.above_floor):
@@ -606,11 +627,28 @@ def main():
                       for x, y in zip(big.samples, small.samples)
                       if x.floor_ms is not None and y.floor_ms is not None and y.above_floor() > 0]
             spread = f"{min(paired):.2f}-{max(paired):.2f}" if paired else ""
-            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", spread, f"<= {limit}", value <= limit,
-                   bool(paired) and not decided(min(paired), max(paired), limit))
+            target(label, f"{value:.2f} ({a:.3f} / {b:.3f} ms)", spread, f"<= {limit} (counted: --counted)",
+                   value <= limit, information=True)
         else:
-            target(label, "-", "", f"<= {limit}", False)
+            target(label, "-", "", f"<= {limit} (counted: --counted)", False, information=True)
 
+    def floor_holds(label, case):
+        # A floor is one only if the replay costs the server no more than the saver's own ticks.
+        if not chosen_all(case):
+            return
+        ratios = case.values(lambda s: s.floor_x_ms / s.x_ms if s.floor_ms is not None and s.x_ms > 0 else None) \
+            if case else []
+        if ratios:
+            value = statistics.median(ratios)
+            target(label, f"{value:.2f} ({case.median(lambda s: s.floor_x_ms if s.floor_ms is not None else None):.3f}"
+                          f" / {case.median(lambda s: s.x_ms):.3f} ms)",
+                   f"{min(ratios):.2f}-{max(ratios):.2f}", "<= 1", value <= 1, not decided(min(ratios), max(ratios), 1))
+        else:
+            target(label, "-", "", "<= 1", False)
+
+    for case in (builtin, large, scaled, scaled_large, photo):
+        if case is not None:
+            floor_holds(f"floor's server / saver's server per tick, {case.name}", case)
     to_floor("tick / floor, default settings, 1920x1080", builtin, 2.5)
     to_floor("tick / floor, default settings, 3840x2160", large, 2.5)
     to_floor("tick / floor, Expand&ing, 1920x1080", scaled, 1.8)
@@ -618,7 +656,8 @@ def main():
     to_floor("tick / floor, photo", photo, 1.5)
     growth("above floor 3840x2160 / 1920x1080, default", large, builtin, 1.1)
     growth("above floor 3840x2160 / 1920x1080, Expand&ing", scaled_large, scaled, 1.1)
-    ratio("built-in per tick / reference per tick", builtin, ref, 0.2)
+    ratio("default settings per tick / unscaled reference per tick", builtin, ref_unscaled, 0.3)
+    ratio("Expand&ing per tick / smooth reference per tick", scaled, ref_smooth, 0.3)
     ratio("headless sway per tick / Xvfb per tick (program + server)", wayland, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
     ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)
@@ -648,21 +687,27 @@ def main():
                    f"{min(rates):.2f}/s, {lost} left out while measured, {late} late, {quick} hurried"
                    + (f", {held} machine stalls in those runs" if late or quick else ""),
                    f"{min(rates):.2f}-{max(rates):.2f}", "50.0/s, none left out", steady)
-    # Every run under the mark, the highest shown.
-    for case in (builtin, large, scaled, scaled_large, fastest):
+    # Every run under the mark, the highest shown; the photo may hold its pixels once more.
+    for case, limit in ((builtin, 40), (large, 40), (scaled, 40), (scaled_large, 40), (hack, 40), (fastest, 40),
+                        (wayland, 40), (photo, PHOTO_WIDTH * PHOTO_HEIGHT * 4 / 2 ** 20 + 40)):
+        # Below the mark, or for the photo at most at it.
+        def within(peak, limit=limit, at_most=case is photo):
+            return peak <= limit if at_most else peak < limit
+
+        goal = f"<= {limit:.1f} MB (its pixels + 40)" if case is photo else f"< {limit} MB"
         if case is not None and not case:
-            target(f"peak memory, {case.name}", "-", "", "< 40 MB", False)
+            target(f"peak memory, {case.name}", "-", "", goal, False)
         elif case:
             low, high = min(s.memory for s in case.runs), max(s.memory for s in case.runs)
-            target(f"peak memory, {case.name}", f"{high:.1f} MB", f"{low:.1f}-{high:.1f}", "< 40 MB", high < 40,
-                   low < 40 <= high)
+            target(f"peak memory, {case.name}", f"{high:.1f} MB", f"{low:.1f}-{high:.1f}", goal, within(high),
+                   within(low) and not within(high))
 
     print("\ntargets (median of the runs; spread: lowest-highest of the runs; '?' where the spread crosses the "
           "target):")
     width = max(len(label) for label, *_ in rows)
     for label, shown, spread, goal, verdict, undecided in rows:
         print(f"  {label:<{width}}  {shown:<32} [{spread:<11}] target {goal:<28} {verdict}{' ?' if undecided else ''}")
-    missed = [label for label, _, _, _, verdict, _ in rows if verdict != "ok"]
+    missed = [label for label, _, _, _, verdict, _ in rows if verdict == "MISSED"]
     print("missed: " + ("; ".join(missed) if missed else "none"))
     return 1 if missed else 0
 

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-config
-          libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev qt6-base-private-dev
+          libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev qt6-base-private-dev libpixman-1-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
           desktop-file-utils appstream man-db lintian file xscreensaver
