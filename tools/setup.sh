@@ -15,7 +15,8 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
-          weston xwayland clang-format libwayland-dev wayland-protocols sway grim wtype swayidle)
+          weston xwayland clang-format libwayland-dev wayland-protocols sway grim wtype swayidle
+          qt6-wayland)
 # What one release has and another has not: Debian 13 has no xautolock any more, and has the
 # wlr protocols (with the Rust crates) in a crate of their own.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
