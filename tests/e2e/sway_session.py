@@ -87,6 +87,8 @@ class SwaySession(WaylandSession):
                     config.write(f"output {name} scale {scale[0]}\n")
             # A desktop of one colour that is not black, as sway 1.7 draws one and 1.10 does not.
             config.write("output * bg #405060 solid_color\n")
+            # A session of Wayland programs alone: what would need X does not open.
+            config.write("xwayland disable\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
                          % BAR_HEIGHT)
         self.own()

@@ -49,8 +49,8 @@ class KWinSession(WaylandSession):
             self.close()
             raise RuntimeError("kwin_wayland did not start: " + log)
 
-    def keys(self, letters):
-        return self.command(os.environ["VORTISK_FAKE_KEYBOARD"], letters).returncode
+    def keys(self, *keys):
+        return self.command(os.environ["VORTISK_FAKE_KEYBOARD"], *keys).returncode
 
 
 def runs_in(session, program):
@@ -176,6 +176,37 @@ class KWinTest(unittest.TestCase):
         self.assertEqual(self.kwin.keys("x"), 0)
         self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{run}"), AT_ONCE), "a key does not end it")
         self.assertIsNone(idle.poll(), "the idle watcher ended")
+
+
+class KWinDialogTest(unittest.TestCase):
+    """The settings dialog natively on KWin, as the user asks for it with QT_QPA_PLATFORM."""
+
+    def test_the_dialog_takes_its_access_keys(self):
+        kwin = KWinSession()
+        self.addCleanup(kwin.close)
+        config = kwin.writable_path("config-dialog")
+        os.mkdir(config)
+        kwin.give(config)
+        # What the dialog's connection hears from KWin, written down as it comes.
+        heard = kwin.writable_path("dialog-protocol")
+        dialog = kwin.start("sh", "-c", f"exec {shlex.quote(os.environ['VORTISK'])} /c 2> {heard}",
+                            env={"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "wayland", "WAYLAND_DEBUG": "client"})
+        self.addCleanup(lambda: dialog.poll() is None and dialog.kill())
+
+        def has_keyboard():
+            with open(heard, errors="replace") as log:
+                return re.search(r"wl_keyboard@\d+\.enter\(", log.read()) is not None
+        self.assertTrue(wait_until(lambda: os.path.exists(heard) and has_keyboard() or dialog.poll() is not None,
+                                   20), "the dialog never got the keyboard")
+        self.assertIsNone(dialog.poll(), "the dialog did not open")
+        # Select &Extent (a button pressed by its access key clicks a moment later), into its box,
+        # a new extent, then &OK.
+        self.assertEqual(kwin.keys("alt+s"), 0)
+        time.sleep(0.5)
+        self.assertEqual(kwin.keys("Tab", "ctrl+a", "2.5", "alt+o"), 0)
+        self.assertEqual(dialog.wait(10), 0)
+        with open(os.path.join(config, "vortisk.ini")) as ini:
+            self.assertIn("Extent= 2.5\n", ini.read())
 
 
 if __name__ == "__main__":

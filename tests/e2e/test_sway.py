@@ -2,6 +2,7 @@
 even when another window takes the focus, and nothing left when it ends. The desktop is a
 headless sway of the session's own user; everything is done as that user would do it."""
 
+import json
 import os
 import sys
 import tempfile
@@ -22,6 +23,10 @@ HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE
 # The splash as designed, at 15 twips a pixel: 1095, 1515, 6720, 4230 twips.
 SPLASH = (73, 101, 448, 282)
 EVENT_DEMO = "org.freedesktop.weston.eventdemo"
+# Inside the dialog's panels, from its top-left corner, and their colours once pressed.
+DIALOG_PANEL_CORNER = (360 // 15 + 5, 1200 // 15 + 5)
+SPEED_PANEL = (64, 64, 64)
+EXTENT_PANEL = (128, 128, 255)
 
 
 class SwayTest(unittest.TestCase):
@@ -155,6 +160,50 @@ class SwayTest(unittest.TestCase):
             with open(keys) as log:
                 return "pressed" in log.read()
         self.assertTrue(wait_until(logged, 10), "the window gets no keys at all")
+
+    def test_the_dialog_opens_natively_and_takes_its_access_keys(self):
+        # Neither DISPLAY nor QT_QPA_PLATFORM set: this sway has no XWayland.
+        run = self.sway.start(os.environ["VORTISK"], "/c", env={"XDG_CONFIG_HOME": self.config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+
+        def content():
+            for node in json.loads(self.tree()).get("nodes", []):
+                found = find_node(node, lambda n: n.get("pid") == run.pid and n.get("visible"))
+                if found:
+                    return found["rect"]["x"] + found["window_rect"]["x"], \
+                        found["rect"]["y"] + found["window_rect"]["y"]
+            return None
+        self.assertTrue(wait_until(lambda: content() or run.poll() is not None, 20) and run.poll() is None,
+                        "no dialog: %r" % (run.poll() is not None and run.communicate(),))
+        x, y = content()
+        corner = (x + DIALOG_PANEL_CORNER[0], y + DIALOG_PANEL_CORNER[1])
+
+        def shows(colour):
+            return wait_until(lambda: self.sway.screenshot().pixel(*corner) == colour, 10)
+        def keys(*args):
+            # A seat without a keyboard loses the first keys of a new one: wtype waits first.
+            return self.sway.command("wtype", "-s", "600", *args).returncode
+        for key, panel in (("p", SPEED_PANEL), ("s", EXTENT_PANEL)):
+            self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
+            focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
+            self.assertTrue(shows(panel), f"alt+{key}: {self.sway.screenshot().pixel(*corner)} at {corner}, "
+                            f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
+        # The pressed button has the focus: one Tab reaches the extent box.
+        self.assertEqual(keys("-k", "Tab", "-M", "ctrl", "a", "-m", "ctrl", "2.5"), 0)
+        self.assertEqual(keys("-M", "alt", "o", "-m", "alt"), 0)
+        self.assertEqual(run.wait(10), 0)
+        with open(os.path.join(self.config, "vortisk.ini")) as ini:
+            self.assertIn("Extent= 2.5\n", ini.read())
+
+
+def find_node(node, wanted):
+    if wanted(node):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = find_node(child, wanted)
+        if found:
+            return found
+    return None
 
 
 class SwayOutputsTest(unittest.TestCase):
