@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,21 +74,13 @@ bool LayerRoom::connect()
     if (!display_)
         return false;
     // The toolkit's one screen is the primary output: the saver window is laid out for it.
-    // The primary screen lies at the origin of the desktop; the order the compositor names
-    // its outputs in is no guide (sway 1.10 names the second one first).
     int width = 640, height = 480;
-    const Output* home = nullptr;
-    for (const auto& output : display_->outputs()) {
-        if (!home || (output->x() == 0 && output->y() == 0 && (home->x() != 0 || home->y() != 0)))
-            home = output.get();
+    primaryName_ = choosePrimary(nullptr);
+    if (const Output* home = primary(); home && home->width() > 0 && home->height() > 0) {
+        width = home->width();
+        height = home->height();
     }
-    if (home) {
-        primaryName_ = home->name();
-        if (home->width() > 0 && home->height() > 0) {
-            width = home->width();
-            height = home->height();
-        }
-    }
+    primarySize_ = QSize(width, height);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const QString folder = runtime && *runtime ? QString::fromLocal8Bit(runtime) : QDir::tempPath();
     screenConfiguration_.setFileTemplate(folder + QStringLiteral("/vortisk-screens-XXXXXX.json"));
@@ -107,6 +103,7 @@ void LayerRoom::start()
     screenConfiguration_.remove();
     display_->beforeWaiting = [this] { beforeWaiting(); };
     display_->onOutputChanged = [this](Output& output) {
+        followPrimary(nullptr);
         if (Shown* shown = saver())
             cover(*shown, output);
     };
@@ -114,6 +111,79 @@ void LayerRoom::start()
     display_->onLost = [this] { endRun(); };
     QCoreApplication::instance()->installEventFilter(this);
     display_->start();
+}
+
+std::uint32_t LayerRoom::choosePrimary(const Output* leaving) const
+{
+    // The primary output lies at the origin of the desktop; the order the compositor names
+    // its outputs in is no guide (sway 1.10 names the second one first), but with none at
+    // the origin the first named is it.
+    const Output* home = nullptr;
+    for (const auto& output : display_->outputs()) {
+        if (output.get() == leaving)
+            continue;
+        if (!home || (output->x() == 0 && output->y() == 0 && (home->x() != 0 || home->y() != 0)))
+            home = output.get();
+    }
+    return home ? home->name() : 0;
+}
+
+void LayerRoom::followPrimary(const Output* leaving)
+{
+    const std::uint32_t chosen = choosePrimary(leaving);
+    const Output* home = nullptr;
+    for (const auto& output : display_->outputs()) {
+        if (output->name() == chosen)
+            home = output.get();
+    }
+    const QSize size = home && home->ready() ? QSize(home->width(), home->height()) : QSize();
+    if (chosen == primaryName_ && size == primarySize_)
+        return;
+    const bool moved = chosen != primaryName_;
+    primaryName_ = chosen;
+    if (!size.isEmpty() && size != primarySize_) {
+        primarySize_ = size;
+        resizeToolkitScreen(size);
+    }
+    if (!moved)
+        return;
+    // The saver window now shows on another output, the colour on the one before.
+    for (auto& shown : shown_) {
+        if (shown->role != Window::Role::Saver)
+            continue;
+        for (auto& surface : shown->surfaces) {
+            if (surface->output().name() == primaryName_) {
+                surface->paintPiece = [&shown = *shown](QImage& picture, QRect part) {
+                    shown.drawing->drawPicture(picture, part);
+                };
+            } else {
+                surface->setPiece({});
+            }
+            surface->invalidateAll();
+        }
+    }
+}
+
+void LayerRoom::resizeToolkitScreen(QSize size)
+{
+    // The toolkit's off-screen platform takes a new description of its screens; the windows
+    // laid out for the screen follow its new size as on any other platform.
+    using SetConfiguration = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return;
+    const auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
+    if (!set)
+        return;
+    const QJsonObject screen{{"name", "wayland"},
+                             {"x", 0},
+                             {"y", 0},
+                             {"width", size.width()},
+                             {"height", size.height()},
+                             {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96},
+                             {"dpr", 1}};
+    set(QJsonObject{{"screens", QJsonArray{screen}}}, native);
 }
 
 Output* LayerRoom::primary() const
@@ -299,6 +369,7 @@ void LayerRoom::outputGone(Output& output)
         });
     }
     std::erase_if(retiring_, [&output](const auto& s) { return &s->output() == &output; });
+    followPrimary(&output);
 }
 
 LayerRoom::Hit LayerRoom::find(wl_surface* surface)

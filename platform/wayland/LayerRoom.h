@@ -56,6 +56,10 @@ private:
         LayerSurface* surface = nullptr;
     };
     Output* primary() const;
+    std::uint32_t choosePrimary(const Output* leaving) const;
+    // Chooses the primary output again, as outputs come, change and go (leaving is going).
+    void followPrimary(const Output* leaving);
+    void resizeToolkitScreen(QSize size);
     void cover(Shown& shown, Output& output);
     void paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region);
     Hit find(wl_surface* surface);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<Display> display_;
     QTemporaryFile screenConfiguration_;
     std::uint32_t primaryName_ = 0;
+    QSize primarySize_;
     std::vector<std::unique_ptr<Shown>> shown_;
     // The splash's surface stays until the saver's surfaces show: the keyboard never falls
     // to a window in between.

@@ -10,9 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import wait_until  # noqa: E402
+from vortisk_e2e import stop, wait_until  # noqa: E402
 from test_saver import PICTURE, one_colour_bitmap  # noqa: E402
-from sway_session import BAR_HEIGHT, OUTPUTS, SwaySession  # noqa: E402
+from sway_session import BAR_HEIGHT, OUTPUTS, Shot, SwaySession  # noqa: E402
 
 GREEN = (0, 255, 0)
 BLACK = (0, 0, 0)
@@ -265,6 +265,95 @@ class SwayOutputsTest(unittest.TestCase):
                 and shot.colours((0, 0, 1600, 1200)) == {BLACK, GREEN}
         self.assertTrue(wait_until(covered, 30), "the picture is not at home on the scaled output")
         self.assertEqual(sway.keys("k"), 0)
+        self.assertEqual(run.wait(10), 0)
+
+
+class NestedSway:
+    """A sway of two outputs inside the headless one, each output a window there: closing the
+    window takes the output away, as unplugging a monitor does."""
+
+    def __init__(self, outer):
+        self.outer = outer
+        self.runtime = outer.writable_path("nested")
+        os.mkdir(self.runtime, 0o700)
+        with open(os.path.join(self.runtime, "config"), "w") as config:
+            config.write("output * bg #405060 solid_color\nxwayland disable\n")
+        outer.give(self.runtime)
+        outer.give(os.path.join(self.runtime, "config"))
+        self.env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": ""}
+        self.process = outer.start("env", "WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman",
+                                   "WLR_LIBINPUT_NO_DEVICES=1",
+                                   f"WAYLAND_DISPLAY={os.path.join(outer.home, outer.socket)}",
+                                   f"XDG_RUNTIME_DIR={self.runtime}", "sway", "-c",
+                                   os.path.join(self.runtime, "config"), output=False)
+        if not wait_until(self._started, 30, step=0.2):
+            self.close()
+            raise RuntimeError("the nested sway did not start")
+
+    def _started(self):
+        names = [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+        if not names:
+            return False
+        self.env["WAYLAND_DISPLAY"] = names[0]
+        shot = self.screenshot()
+        # Both outputs side by side, each drawn.
+        return shot.width > shot.height and shot.pixel(2, 2) != (0, 0, 0) \
+            and shot.pixel(shot.width - 3, 2) != (0, 0, 0)
+
+    def screenshot(self):
+        return Shot(self.outer.command("env", *(f"{k}={v}" for k, v in self.env.items()), "grim", "-t", "ppm",
+                                       "-").stdout)
+
+    def start(self, *args, env=None):
+        return self.outer.start(*args, env={**self.env, **(env or {})})
+
+    def keys(self, text):
+        return self.outer.command("env", *(f"{k}={v}" for k, v in self.env.items()), "wtype", "-s", "600",
+                                  text).returncode
+
+    def close(self):
+        stop(self.process)
+
+
+class SwayPrimaryGoneTest(unittest.TestCase):
+    def test_the_picture_follows_the_new_primary(self):
+        outer = SwaySession(outputs=(("HEADLESS-1", 1280, 600, 0, 0),))
+        self.addCleanup(outer.close)
+        nested = NestedSway(outer)
+        self.addCleanup(nested.close)
+        config = outer.writable_path("config-primary")
+        os.mkdir(config)
+        picture = os.path.join(config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        # Each cycle a short one: the picture comes home often.
+        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=20\nextent=1\n" % picture)
+        for path in (config, picture, os.path.join(config, "vortisk.ini")):
+            outer.give(path)
+        run = nested.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+
+        seen = []
+
+        def at_home(outputs):
+            """The picture at home on the output at the origin of outputs of one size side by
+            side, nothing of it elsewhere."""
+            shot = nested.screenshot()
+            width = shot.width // outputs
+            box = shot.box_of(GREEN, (0, 0, shot.width, shot.height))
+            home = ((width - PICTURE[0]) // 2, (shot.height - PICTURE[1]) // 2)
+            seen[:] = [box, home, shot.width]
+            return box is not None and box[2:] == PICTURE and abs(box[0] - home[0]) <= 1 \
+                and abs(box[1] - home[1]) <= 1
+        # The first output, at the origin, is half the layout.
+        self.assertTrue(wait_until(lambda: at_home(2), 30), "the picture is not on the primary: %r" % seen)
+        both = seen[2]
+        self.assertEqual(outer.swaymsg('[title="wlroots - WL-1"]', "kill").returncode, 0)
+        self.assertTrue(wait_until(lambda: nested.screenshot().width not in (0, both), 20), "the output stays")
+        # The other output, alone now, has taken the whole window and the origin.
+        self.assertTrue(wait_until(lambda: at_home(1), 20), "the picture is not at home on the new primary: %r" % seen)
+        self.assertIsNone(run.poll())
+        self.assertEqual(nested.keys("k"), 0)
         self.assertEqual(run.wait(10), 0)
 
 
