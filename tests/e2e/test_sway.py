@@ -168,7 +168,8 @@ class SwayTest(unittest.TestCase):
 
         def content():
             for node in json.loads(self.tree()).get("nodes", []):
-                found = find_node(node, lambda n: n.get("pid") == run.pid and n.get("visible"))
+                # Shown, and given the keyboard by sway.
+                found = find_node(node, lambda n: n.get("pid") == run.pid and n.get("visible") and n.get("focused"))
                 if found:
                     return found["rect"]["x"] + found["window_rect"]["x"], \
                         found["rect"]["y"] + found["window_rect"]["y"]
