@@ -195,7 +195,8 @@ class KWinDialogTest(unittest.TestCase):
 
         def has_keyboard():
             with open(heard, errors="replace") as log:
-                return re.search(r"wl_keyboard@\d+\.enter\(", log.read()) is not None
+                # libwayland 1.23 names objects wl_keyboard#12, earlier ones wl_keyboard@12.
+                return re.search(r"wl_keyboard[@#]\d+\.enter\(", log.read()) is not None
         self.assertTrue(wait_until(lambda: os.path.exists(heard) and has_keyboard() or dialog.poll() is not None,
                                    20), "the dialog never got the keyboard")
         self.assertIsNone(dialog.poll(), "the dialog did not open")

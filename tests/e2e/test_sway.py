@@ -4,6 +4,7 @@ headless sway of the session's own user; everything is done as that user would d
 
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -273,8 +274,10 @@ class NestedSway:
     """A sway of two outputs inside the headless one, each output a window there: closing the
     window takes the output away, as unplugging a monitor does."""
 
-    def __init__(self, outer):
+    def __init__(self, outer, outer_width):
         self.outer = outer
+        self.outer_width = outer_width
+        self.layout = None
         self.runtime = outer.writable_path("nested")
         os.mkdir(self.runtime, 0o700)
         with open(os.path.join(self.runtime, "config"), "w") as config:
@@ -282,24 +285,27 @@ class NestedSway:
         outer.give(self.runtime)
         outer.give(os.path.join(self.runtime, "config"))
         self.env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": ""}
-        self.process = outer.start("env", "WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman",
-                                   "WLR_LIBINPUT_NO_DEVICES=1",
+        self.log = os.path.join(self.runtime, "log")
+        self.process = outer.start("sh", "-c", 'exec "$@" > "$0" 2>&1', self.log, "env", "WLR_BACKENDS=wayland",
+                                   "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                                    f"WAYLAND_DISPLAY={os.path.join(outer.home, outer.socket)}",
                                    f"XDG_RUNTIME_DIR={self.runtime}", "sway", "-c",
                                    os.path.join(self.runtime, "config"), output=False)
         if not wait_until(self._started, 30, step=0.2):
             self.close()
-            raise RuntimeError("the nested sway did not start")
+            with open(self.log, errors="replace") as log:
+                raise RuntimeError(f"the nested sway did not start (layout {self.layout}): " + log.read()[-3000:])
 
     def _started(self):
         names = [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
         if not names:
             return False
         self.env["WAYLAND_DISPLAY"] = names[0]
+        # Both outputs side by side, once the headless sway has tiled their windows in its own
+        # output (they open larger).
         shot = self.screenshot()
-        # Both outputs side by side, each drawn.
-        return shot.width > shot.height and shot.pixel(2, 2) != (0, 0, 0) \
-            and shot.pixel(shot.width - 3, 2) != (0, 0, 0)
+        self.layout = (shot.width, shot.height)
+        return shot.height < shot.width <= self.outer_width
 
     def screenshot(self):
         return Shot(self.outer.command("env", *(f"{k}={v}" for k, v in self.env.items()), "grim", "-t", "ppm",
@@ -317,11 +323,20 @@ class NestedSway:
 
 
 class SwayPrimaryGoneTest(unittest.TestCase):
+    """The primary output taken away during a run: by closing a nested sway's window where that
+    sway runs (1.7), by unplugging a headless output where sway can (1.8 and later: 1.10's
+    nested sway loses its own connection on Debian 13's headless one)."""
+
     def test_the_picture_follows_the_new_primary(self):
-        outer = SwaySession(outputs=(("HEADLESS-1", 1280, 600, 0, 0),))
+        version = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout.split()[2]
+        nested_only = tuple(int(n) for n in version.split(".")[:2]) < (1, 8)
+        outer = SwaySession(outputs=(("HEADLESS-1", 1280, 600, 0, 0),) if nested_only else
+                            (("HEADLESS-1", 640, 500, 0, 0), ("HEADLESS-2", 560, 420, 640, 0)))
         self.addCleanup(outer.close)
-        nested = NestedSway(outer)
-        self.addCleanup(nested.close)
+        session = outer
+        if nested_only:
+            session = NestedSway(outer, 1280)
+            self.addCleanup(session.close)
         config = outer.writable_path("config-primary")
         os.mkdir(config)
         picture = os.path.join(config, "green.bmp")
@@ -331,30 +346,35 @@ class SwayPrimaryGoneTest(unittest.TestCase):
             ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=20\nextent=1\n" % picture)
         for path in (config, picture, os.path.join(config, "vortisk.ini")):
             outer.give(path)
-        run = nested.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
+        run = session.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
         self.addCleanup(lambda: run.poll() is None and run.kill())
-
         seen = []
 
-        def at_home(outputs):
-            """The picture at home on the output at the origin of outputs of one size side by
-            side, nothing of it elsewhere."""
-            shot = nested.screenshot()
-            width = shot.width // outputs
+        def at_home(width):
+            """The picture at home on the output at the layout's left, of that width, nothing of
+            it elsewhere."""
+            shot = session.screenshot()
             box = shot.box_of(GREEN, (0, 0, shot.width, shot.height))
-            home = ((width - PICTURE[0]) // 2, (shot.height - PICTURE[1]) // 2)
-            seen[:] = [box, home, shot.width]
+            home = ((width or shot.width) - PICTURE[0]) // 2, (shot.height - PICTURE[1]) // 2
+            seen[:] = [box, home, shot.width, run.poll()]
             return box is not None and box[2:] == PICTURE and abs(box[0] - home[0]) <= 1 \
                 and abs(box[1] - home[1]) <= 1
-        # The first output, at the origin, is half the layout.
-        self.assertTrue(wait_until(lambda: at_home(2), 30), "the picture is not on the primary: %r" % seen)
+
+        # The first output, at the origin: half the nested layout, or the first headless one.
+        first = (lambda: session.screenshot().width // 2) if nested_only else (lambda: 640)
+        self.assertTrue(wait_until(lambda: at_home(first()), 30), "the picture is not on the primary: %r" % seen)
         both = seen[2]
-        self.assertEqual(outer.swaymsg('[title="wlroots - WL-1"]', "kill").returncode, 0)
-        self.assertTrue(wait_until(lambda: nested.screenshot().width not in (0, both), 20), "the output stays")
-        # The other output, alone now, has taken the whole window and the origin.
-        self.assertTrue(wait_until(lambda: at_home(1), 20), "the picture is not at home on the new primary: %r" % seen)
+        seen.clear()
+        if nested_only:
+            gone = outer.swaymsg('[title="wlroots - WL-1"]', "kill")
+        else:
+            gone = outer.swaymsg("output", "HEADLESS-1", "unplug")
+        self.assertEqual(gone.returncode, 0, gone)
+        self.assertTrue(wait_until(lambda: session.screenshot().width not in (0, both), 20), "the output stays")
+        # The other output, alone now, is the primary, at the origin or not.
+        self.assertTrue(wait_until(lambda: at_home(None), 20), "the picture is not at home on the new primary: %r" % seen)
         self.assertIsNone(run.poll())
-        self.assertEqual(nested.keys("k"), 0)
+        self.assertEqual(session.keys("k"), 0)
         self.assertEqual(run.wait(10), 0)
 
 
