@@ -20,6 +20,7 @@
 #include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace platform::wayland {
@@ -32,6 +33,8 @@ constexpr std::uint32_t ButtonRight = 0x111;
 constexpr std::uint32_t ButtonMiddle = 0x112;
 // The kernel's key codes are 8 below the keyboard map's.
 constexpr std::uint32_t KeymapOffset = 8;
+// A frame at 60 Hz.
+constexpr std::chrono::milliseconds RestackInterval{16};
 
 Qt::MouseButton qtButton(std::uint32_t button)
 {
@@ -111,6 +114,18 @@ void LayerRoom::start()
     display_->onLost = [this] { endRun(); };
     QCoreApplication::instance()->installEventFilter(this);
     display_->start();
+    // Nothing tells a program that another's surface opened above its own: the room's go on
+    // top again each frame, which costs the compositor nothing while they are there already.
+    if (display_->newestOverlayOnTop()) {
+        restacking_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&restacking_, &QTimer::timeout, this, [this] {
+            for (auto& shown : shown_) {
+                for (auto& surface : shown->surfaces)
+                    surface->restack();
+            }
+        });
+        restacking_.start(RestackInterval);
+    }
 }
 
 std::uint32_t LayerRoom::choosePrimary(const Output* leaving) const

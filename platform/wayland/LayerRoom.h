@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -79,6 +80,7 @@ private:
     // The splash's surface stays until the saver's surfaces show: the keyboard never falls
     // to a window in between.
     std::vector<std::unique_ptr<LayerSurface>> retiring_;
+    QTimer restacking_;
     bool keyboardOnOurs_ = false;
     Qt::MouseButtons buttons_;
     QPointF lastPosition_;

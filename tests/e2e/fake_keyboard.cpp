@@ -1,7 +1,8 @@
 // Keys for the end-to-end tests on KWin, typed as on a keyboard: KWin has no virtual keyboard
 // for wtype, but takes keys through its fake input.
 // Usage: fake_keyboard KEYS...   each a word of letters, digits and dots typed in turn, a named
-// key (Tab, Return), or one held with modifiers: alt+s, ctrl+a.
+// key (Tab, Return), one held with modifiers (alt+s, ctrl+a), or a move of the pointer by so
+// many pixels (move=1,0).
 #include "kde-fake-input-client.h"
 
 #include <cstdio>
@@ -85,16 +86,25 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s KEYS...\n", argv[0]);
         return 2;
     }
-    // Each argument as the chords it types in turn.
-    std::vector<std::vector<uint32_t>> chords;
+    // Each argument as the chords it types in turn, or a move.
+    struct Step {
+        std::vector<uint32_t> chord;
+        double dx = 0, dy = 0;
+    };
+    std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        double dx = 0, dy = 0;
+        if (std::sscanf(argv[i], "move=%lf,%lf", &dx, &dy) == 2) {
+            steps.push_back({{}, dx, dy});
+            continue;
+        }
         const bool typed = word.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.") == std::string::npos;
         if (typed) {
             for (char c : word)
-                chords.push_back({code_of(c)});
+                steps.push_back({{code_of(c)}});
         } else if (std::vector<uint32_t> chord = chord_of(word); !chord.empty()) {
-            chords.push_back(chord);
+            steps.push_back({chord});
         } else {
             fprintf(stderr, "not a key: %s\n", argv[i]);
             return 2;
@@ -113,10 +123,14 @@ int main(int argc, char** argv)
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(input, "vortisk end-to-end tests", "typing the test's keys");
-    for (const auto& chord : chords) {
-        for (uint32_t key : chord)
+    for (const auto& step : steps) {
+        if (step.chord.empty()) {
+            org_kde_kwin_fake_input_pointer_motion(input, wl_fixed_from_double(step.dx), wl_fixed_from_double(step.dy));
+            wl_display_roundtrip(display);
+        }
+        for (uint32_t key : step.chord)
             send(display, key, WL_KEYBOARD_KEY_STATE_PRESSED);
-        for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+        for (auto key = step.chord.rbegin(); key != step.chord.rend(); ++key)
             send(display, *key, WL_KEYBOARD_KEY_STATE_RELEASED);
         pause_ms(100);
     }

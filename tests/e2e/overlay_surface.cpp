@@ -1,8 +1,9 @@
 // Another program's overlay for the end-to-end tests: a layer-shell surface over the whole
 // first output in the overlay layer that asks for no keyboard, as an on-screen display or a
-// screenshot tool's overlay does. It writes a line on standard output once it shows
-// ("shown"), and whenever the pointer reaches it ("pointer"): only the topmost surface
-// under the pointer hears of it.
+// screenshot tool's overlay does. It writes a line on standard output once it shows, and
+// whenever the pointer comes, moves over it or goes ("shown", "pointer", "motion", "left",
+// each with the monotonic clock's seconds): only the topmost surface under the pointer hears
+// of it.
 // Usage: overlay_surface
 #include <wayland-client.h>
 // The layer shell names an argument `namespace`, which C++ reserves.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,6 +43,14 @@ static void global_remove(void*, struct wl_registry*, uint32_t) {}
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
 // One red buffer of the size the compositor chose.
+static void say(const char* what)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    printf("%s %.3f\n", what, static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
+    fflush(stdout);
+}
+
 static struct wl_buffer* red_buffer(uint32_t width, uint32_t height)
 {
     const size_t size = static_cast<size_t>(width) * height * 4;
@@ -75,8 +85,7 @@ static void configure(void*, struct zwlr_layer_surface_v1* layer, uint32_t seria
     wl_surface_damage(surface, 0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
     wl_surface_commit(surface);
     shown = true;
-    puts("shown");
-    fflush(stdout);
+    say("shown");
 }
 
 static void closed(void*, struct zwlr_layer_surface_v1*) {}
@@ -85,15 +94,17 @@ static const struct zwlr_layer_surface_v1_listener layer_listener = {configure, 
 
 static void enter(void*, struct wl_pointer*, uint32_t, struct wl_surface*, wl_fixed_t, wl_fixed_t)
 {
-    puts("pointer");
-    fflush(stdout);
+    say("pointer");
 }
 
-static void leave(void*, struct wl_pointer*, uint32_t, struct wl_surface*) {}
+static void leave(void*, struct wl_pointer*, uint32_t, struct wl_surface*)
+{
+    say("left");
+}
+
 static void motion(void*, struct wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t)
 {
-    puts("pointer");
-    fflush(stdout);
+    say("motion");
 }
 static void button(void*, struct wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 static void axis(void*, struct wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}

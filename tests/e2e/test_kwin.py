@@ -151,6 +151,37 @@ class KWinTest(unittest.TestCase):
         self.assertEqual(run.wait(10), 0)
         self.assertGreater(saver_ticks(run.communicate()[1]), 0, "the saver did not show")
 
+    def test_another_programs_overlay_stays_beneath(self):
+        # The pointer rests away from the picture: a picture that moves under it is a movement.
+        self.assertEqual(self.kwin.keys("move=-380,-280"), 0)
+        run = self.saver()
+        time.sleep(SAVER_UP)
+        heard = self.kwin.writable_path("overlay-heard")
+        overlay = self.kwin.start("sh", "-c", f"exec {shlex.quote(os.environ['VORTISK_OVERLAY_SURFACE'])} > {heard}",
+                                  output=False)
+        self.addCleanup(lambda: overlay.poll() is None and overlay.kill())
+
+        def said():
+            with open(heard) as log:
+                return [(what, float(at)) for what, at in (line.split() for line in log if line.strip())]
+        self.assertTrue(wait_until(lambda: os.path.exists(heard) and said(), 10), "no overlay")
+        # The pointer over it goes to whatever KWin stacks on top; moves of a pixel do not end the run.
+        self.assertEqual(self.kwin.keys("move=1,0", "move=-1,0", "move=1,0", "move=-1,0"), 0)
+        time.sleep(0.5)
+        heard_of = said()
+        self.assertNotIn("motion", [what for what, _ in heard_of], f"the overlay is above the saver: {heard_of}")
+        # Above the saver only until the saver's next frame or two.
+        above = [(at, next((later for what, later in heard_of if what == "left" and later >= at), None))
+                 for what, at in heard_of if what == "pointer"]
+        print("the overlay above the saver for", [f"{(end - start) * 1000:.0f} ms" if end else "ever"
+                                                  for start, end in above], file=sys.stderr)
+        for start, end in above:
+            self.assertIsNotNone(end, f"the overlay stays above the saver: {heard_of}")
+            self.assertLess(end - start, 0.1, f"the overlay stays above the saver: {heard_of}")
+        self.assertIsNone(run.poll(), "the saver ended")
+        run.terminate()
+        self.assertEqual(run.wait(10), 0)
+
     def test_the_readmes_idle_line_starts_the_saver(self):
         # As the README has it, with a timeout a test can wait for, started as an autostart
         # entry starts it; vortisk installed on the path.
