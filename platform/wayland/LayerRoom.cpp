@@ -119,6 +119,8 @@ void LayerRoom::start()
     if (display_->newestOverlayOnTop()) {
         restacking_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&restacking_, &QTimer::timeout, this, [this] {
+            if (keyboardInDoubt_)
+                return;
             for (auto& shown : shown_) {
                 for (auto& surface : shown->surfaces)
                     surface->restack();
@@ -487,11 +489,18 @@ void LayerRoom::keyPressed(std::uint32_t key)
 void LayerRoom::keyboardEntered(wl_surface* surface)
 {
     keyboardOnOurs_ = surface != nullptr;
+    // Back on the surface it left: not handed on between ours, but taken by another window and
+    // taken back by a restacking under way.
+    if (keyboardInDoubt_ && surface && surface == keyboardLeftFrom_)
+        keyboardTakenBack_ = true;
 }
 
-void LayerRoom::keyboardLeft(wl_surface*)
+void LayerRoom::keyboardLeft(wl_surface* surface)
 {
     keyboardOnOurs_ = false;
+    keyboardLeftFrom_ = surface;
+    // No restacking meanwhile: it would take the keyboard back from the window that has it.
+    keyboardInDoubt_ = true;
     // From one surface of ours to the next is no loss: asked again once the compositor has
     // said where the keyboard went.
     display_->sync([this] { checkKeyboard(); });
@@ -499,8 +508,12 @@ void LayerRoom::keyboardLeft(wl_surface*)
 
 void LayerRoom::checkKeyboard()
 {
+    const bool takenBack = keyboardTakenBack_;
+    keyboardInDoubt_ = false;
+    keyboardTakenBack_ = false;
+    keyboardLeftFrom_ = nullptr;
     const Seat* seat = display_->seat();
-    if (keyboardOnOurs_ || !seat || !seat->hasKeyboard() || shown_.empty())
+    if ((keyboardOnOurs_ && !takenBack) || !seat || !seat->hasKeyboard() || shown_.empty())
         return;
     endRun();
 }

@@ -82,6 +82,10 @@ private:
     std::vector<std::unique_ptr<LayerSurface>> retiring_;
     QTimer restacking_;
     bool keyboardOnOurs_ = false;
+    // Between the keyboard leaving a surface of ours and the compositor saying where it went.
+    bool keyboardInDoubt_ = false;
+    bool keyboardTakenBack_ = false;
+    wl_surface* keyboardLeftFrom_ = nullptr;
     Qt::MouseButtons buttons_;
     QPointF lastPosition_;
     QPointer<QWidget> pressTarget_;

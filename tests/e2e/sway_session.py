@@ -42,11 +42,11 @@ class WaylandSession:
             for name in files:
                 os.chown(os.path.join(folder, name), self.entry.pw_uid, self.entry.pw_gid)
 
-    def launch(self, *command, env=None):
+    def launch(self, *command, env=None, pass_fds=()):
         """Starts the compositor as the session's user, with no display of its own to join."""
         self.process = subprocess.Popen(self.drop + ["env", "-u", "WAYLAND_DISPLAY", *command],
                                         env={**self.env, "WAYLAND_DISPLAY": "", **(env or {})}, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stderr=subprocess.STDOUT, pass_fds=pass_fds)
 
     def compositor_log(self):
         self.log.seek(0)

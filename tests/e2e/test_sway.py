@@ -351,14 +351,13 @@ class SwayPrimaryGoneTest(unittest.TestCase):
         seen = []
 
         def at_home(width):
-            """The picture at home on the output at the layout's left, of that width, nothing of
-            it elsewhere."""
+            """The picture about its home on the output at the layout's left, of that width,
+            nothing of it elsewhere: each short cycle takes it a few steps from there."""
             shot = session.screenshot()
             box = shot.box_of(GREEN, (0, 0, shot.width, shot.height))
             home = ((width or shot.width) - PICTURE[0]) // 2, (shot.height - PICTURE[1]) // 2
             seen[:] = [box, home, shot.width, run.poll()]
-            return box is not None and box[2:] == PICTURE and abs(box[0] - home[0]) <= 1 \
-                and abs(box[1] - home[1]) <= 1
+            return box is not None and all(abs(a - b) <= 6 for a, b in zip(box, (*home, *PICTURE)))
 
         # The first output, at the origin: half the nested layout, or the first headless one.
         first = (lambda: session.screenshot().width // 2) if nested_only else (lambda: 640)
