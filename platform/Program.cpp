@@ -13,17 +13,68 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStringList>
 
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
 Program* currentProgram = nullptr;
+
+// The toolkit aborts when no platform of those it was told opens, after saying so on several
+// lines. While it starts, its words are held back: on that failure the program
+// says it in one line of its own and ends with status 1; otherwise they are passed on.
+struct ToolkitStart {
+    std::string program;
+    QtMessageHandler previous = nullptr;
+    struct Message {
+        QtMsgType type;
+        std::string category;
+        QString text;
+    };
+    std::vector<Message> heldBack;
+    bool pluginMissing = false;
+};
+ToolkitStart* toolkitStart = nullptr;
+
+std::string chosenPlatform()
+{
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    QStringList names;
+    for (const QString& entry : chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << entry.section(QLatin1Char(':'), 0, 0);
+    return names.join(QStringLiteral("\", \"")).toStdString();
 }
+
+[[noreturn]] void refuseToolkitStart(const ToolkitStart& start)
+{
+    const std::string platform = chosenPlatform();
+    const std::string line = start.pluginMissing
+        ? start.program + ": cannot open a display: the toolkit has no platform \"" + platform + "\""
+            + (platform.starts_with("wayland") ? " (install qt6-wayland)" : "")
+        : start.program + ": cannot open a display through the toolkit's platform \"" + platform + "\"";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::_Exit(1);
+}
+
+void duringToolkitStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    ToolkitStart& start = *toolkitStart;
+    if (type == QtFatalMsg)
+        refuseToolkitStart(start);
+    if (message.contains(QLatin1String("Could not find the Qt platform plugin")))
+        start.pluginMissing = true;
+    start.heldBack.push_back({type, context.category ? context.category : "", message});
+}
+
+} // namespace
 
 Program::Program(std::string argumentText, bool previousInstance, Clock& clock)
     : command_(std::move(argumentText)), prevInstance_(previousInstance), clock_(clock)
@@ -116,7 +167,19 @@ void Program::ensureGui(bool holdsScreen)
         static int argc = 1;
         static char name[] = "vortisk";
         static char* argv[] = {name, nullptr};
+        ToolkitStart start{executableName_, nullptr, {}, false};
+        toolkitStart = &start;
+        start.previous = qInstallMessageHandler(duringToolkitStart);
         new QApplication(argc, argv);
+        // A platform with no screen aborts at the first window.
+        if (!QGuiApplication::primaryScreen())
+            refuseToolkitStart(start);
+        qInstallMessageHandler(start.previous);
+        toolkitStart = nullptr;
+        for (const auto& message : start.heldBack) {
+            QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+            start.previous(message.type, context, message.text);
+        }
         QCoreApplication::setApplicationName(QString::fromLatin1(Name));
         QCoreApplication::setApplicationVersion(QString::fromLatin1(VersionText));
         QGuiApplication::setQuitOnLastWindowClosed(false);

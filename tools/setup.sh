@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
           weston xwayland clang-format libwayland-dev wayland-protocols sway grim wtype swayidle
-          i3lock xsecurelock python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi)
+          i3lock xsecurelock python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi qt6-wayland)
 # What one release has and another has not: Debian 13 has no xautolock any more, and has the
 # wlr protocols (with the Rust crates) in a crate of their own.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)

@@ -110,6 +110,9 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
         placeManager_ = bind<zxdg_output_manager_v1>(registry_, name, zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : outputs_)
             output->describe(placeManager_);
+    } else if (kind == "org_kde_kwin_shadow_manager") {
+        // KWin's own, which any of its programs may use: no other compositor offers it.
+        newestOverlayOnTop_ = true;
     } else if (kind == wl_seat_interface.name && !seat_) {
         seat_ = std::make_unique<Seat>(bind<wl_seat>(registry_, name, wl_seat_interface, version, 5), seatListener_);
     } else if (kind == wl_output_interface.name) {

@@ -28,6 +28,10 @@ public:
     wl_shm* shm() const { return shm_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     const Seat* seat() const { return seat_.get(); }
+    // KWin stacks the overlay surfaces of every program, and the override-redirect windows of
+    // its XWayland, in one layer, the one that came last on top; one that takes the keyboard
+    // again goes on top again.
+    bool newestOverlayOnTop() const { return newestOverlayOnTop_; }
     // In the order the compositor announced them, which says nothing of where they lie.
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
 
@@ -71,6 +75,7 @@ private:
     };
     std::vector<std::unique_ptr<PendingSync>> syncs_;
     bool lost_ = false;
+    bool newestOverlayOnTop_ = false;
 };
 
 } // namespace platform::wayland

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -14,8 +17,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace platform::wayland {
@@ -28,6 +33,8 @@ constexpr std::uint32_t ButtonRight = 0x111;
 constexpr std::uint32_t ButtonMiddle = 0x112;
 // The kernel's key codes are 8 below the keyboard map's.
 constexpr std::uint32_t KeymapOffset = 8;
+// A frame at 60 Hz.
+constexpr std::chrono::milliseconds RestackInterval{16};
 
 Qt::MouseButton qtButton(std::uint32_t button)
 {
@@ -70,21 +77,13 @@ bool LayerRoom::connect()
     if (!display_)
         return false;
     // The toolkit's one screen is the primary output: the saver window is laid out for it.
-    // The primary screen lies at the origin of the desktop; the order the compositor names
-    // its outputs in is no guide (sway 1.10 names the second one first).
     int width = 640, height = 480;
-    const Output* home = nullptr;
-    for (const auto& output : display_->outputs()) {
-        if (!home || (output->x() == 0 && output->y() == 0 && (home->x() != 0 || home->y() != 0)))
-            home = output.get();
+    primaryName_ = choosePrimary(nullptr);
+    if (const Output* home = primary(); home && home->width() > 0 && home->height() > 0) {
+        width = home->width();
+        height = home->height();
     }
-    if (home) {
-        primaryName_ = home->name();
-        if (home->width() > 0 && home->height() > 0) {
-            width = home->width();
-            height = home->height();
-        }
-    }
+    primarySize_ = QSize(width, height);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const QString folder = runtime && *runtime ? QString::fromLocal8Bit(runtime) : QDir::tempPath();
     screenConfiguration_.setFileTemplate(folder + QStringLiteral("/vortisk-screens-XXXXXX.json"));
@@ -107,6 +106,7 @@ void LayerRoom::start()
     screenConfiguration_.remove();
     display_->beforeWaiting = [this] { beforeWaiting(); };
     display_->onOutputChanged = [this](Output& output) {
+        followPrimary(nullptr);
         if (Shown* shown = saver())
             cover(*shown, output);
     };
@@ -114,6 +114,93 @@ void LayerRoom::start()
     display_->onLost = [this] { endRun(); };
     QCoreApplication::instance()->installEventFilter(this);
     display_->start();
+    // Nothing tells a program that another's surface opened above its own: the room's go on
+    // top again each frame, which costs the compositor nothing while they are there already.
+    if (display_->newestOverlayOnTop()) {
+        restacking_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&restacking_, &QTimer::timeout, this, [this] {
+            if (keyboardInDoubt_)
+                return;
+            for (auto& shown : shown_) {
+                for (auto& surface : shown->surfaces)
+                    surface->restack();
+            }
+        });
+        restacking_.start(RestackInterval);
+    }
+}
+
+std::uint32_t LayerRoom::choosePrimary(const Output* leaving) const
+{
+    // The primary output lies at the origin of the desktop; the order the compositor names
+    // its outputs in is no guide (sway 1.10 names the second one first), but with none at
+    // the origin the first named is it.
+    const Output* home = nullptr;
+    for (const auto& output : display_->outputs()) {
+        if (output.get() == leaving)
+            continue;
+        if (!home || (output->x() == 0 && output->y() == 0 && (home->x() != 0 || home->y() != 0)))
+            home = output.get();
+    }
+    return home ? home->name() : 0;
+}
+
+void LayerRoom::followPrimary(const Output* leaving)
+{
+    const std::uint32_t chosen = choosePrimary(leaving);
+    const Output* home = nullptr;
+    for (const auto& output : display_->outputs()) {
+        if (output->name() == chosen)
+            home = output.get();
+    }
+    const QSize size = home && home->ready() ? QSize(home->width(), home->height()) : QSize();
+    if (chosen == primaryName_ && size == primarySize_)
+        return;
+    const bool moved = chosen != primaryName_;
+    primaryName_ = chosen;
+    if (!size.isEmpty() && size != primarySize_) {
+        primarySize_ = size;
+        resizeToolkitScreen(size);
+    }
+    if (!moved)
+        return;
+    // The saver window now shows on another output, the colour on the one before.
+    for (auto& shown : shown_) {
+        if (shown->role != Window::Role::Saver)
+            continue;
+        for (auto& surface : shown->surfaces) {
+            if (surface->output().name() == primaryName_) {
+                surface->paintPiece = [&shown = *shown](QImage& picture, QRect part) {
+                    shown.drawing->drawPicture(picture, part);
+                };
+            } else {
+                surface->setPiece({});
+            }
+            surface->invalidateAll();
+        }
+    }
+}
+
+void LayerRoom::resizeToolkitScreen(QSize size)
+{
+    // The toolkit's off-screen platform takes a new description of its screens; the windows
+    // laid out for the screen follow its new size as on any other platform.
+    using SetConfiguration = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return;
+    const auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
+    if (!set)
+        return;
+    const QJsonObject screen{{"name", "wayland"},
+                             {"x", 0},
+                             {"y", 0},
+                             {"width", size.width()},
+                             {"height", size.height()},
+                             {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96},
+                             {"dpr", 1}};
+    set(QJsonObject{{"screens", QJsonArray{screen}}}, native);
 }
 
 Output* LayerRoom::primary() const
@@ -299,6 +386,7 @@ void LayerRoom::outputGone(Output& output)
         });
     }
     std::erase_if(retiring_, [&output](const auto& s) { return &s->output() == &output; });
+    followPrimary(&output);
 }
 
 LayerRoom::Hit LayerRoom::find(wl_surface* surface)
@@ -401,11 +489,18 @@ void LayerRoom::keyPressed(std::uint32_t key)
 void LayerRoom::keyboardEntered(wl_surface* surface)
 {
     keyboardOnOurs_ = surface != nullptr;
+    // Back on the surface it left: not handed on between ours, but taken by another window and
+    // taken back by a restacking under way.
+    if (keyboardInDoubt_ && surface && surface == keyboardLeftFrom_)
+        keyboardTakenBack_ = true;
 }
 
-void LayerRoom::keyboardLeft(wl_surface*)
+void LayerRoom::keyboardLeft(wl_surface* surface)
 {
     keyboardOnOurs_ = false;
+    keyboardLeftFrom_ = surface;
+    // No restacking meanwhile: it would take the keyboard back from the window that has it.
+    keyboardInDoubt_ = true;
     // From one surface of ours to the next is no loss: asked again once the compositor has
     // said where the keyboard went.
     display_->sync([this] { checkKeyboard(); });
@@ -413,8 +508,12 @@ void LayerRoom::keyboardLeft(wl_surface*)
 
 void LayerRoom::checkKeyboard()
 {
+    const bool takenBack = keyboardTakenBack_;
+    keyboardInDoubt_ = false;
+    keyboardTakenBack_ = false;
+    keyboardLeftFrom_ = nullptr;
     const Seat* seat = display_->seat();
-    if (keyboardOnOurs_ || !seat || !seat->hasKeyboard() || shown_.empty())
+    if ((keyboardOnOurs_ && !takenBack) || !seat || !seat->hasKeyboard() || shown_.empty())
         return;
     endRun();
 }

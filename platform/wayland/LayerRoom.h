@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,10 @@ private:
         LayerSurface* surface = nullptr;
     };
     Output* primary() const;
+    std::uint32_t choosePrimary(const Output* leaving) const;
+    // Chooses the primary output again, as outputs come, change and go (leaving is going).
+    void followPrimary(const Output* leaving);
+    void resizeToolkitScreen(QSize size);
     void cover(Shown& shown, Output& output);
     void paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region);
     Hit find(wl_surface* surface);
@@ -70,11 +75,17 @@ private:
     std::unique_ptr<Display> display_;
     QTemporaryFile screenConfiguration_;
     std::uint32_t primaryName_ = 0;
+    QSize primarySize_;
     std::vector<std::unique_ptr<Shown>> shown_;
     // The splash's surface stays until the saver's surfaces show: the keyboard never falls
     // to a window in between.
     std::vector<std::unique_ptr<LayerSurface>> retiring_;
+    QTimer restacking_;
     bool keyboardOnOurs_ = false;
+    // Between the keyboard leaving a surface of ours and the compositor saying where it went.
+    bool keyboardInDoubt_ = false;
+    bool keyboardTakenBack_ = false;
+    wl_surface* keyboardLeftFrom_ = nullptr;
     Qt::MouseButtons buttons_;
     QPointF lastPosition_;
     QPointer<QWidget> pressTarget_;

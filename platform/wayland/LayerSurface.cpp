@@ -76,6 +76,16 @@ LayerSurface::~LayerSurface()
     buffers_.clear();
 }
 
+void LayerSurface::restack()
+{
+    if (!configured_ || closed_)
+        return;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_surface_commit(surface_);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(surface_);
+}
+
 void LayerSurface::invalidate(const QRegion& region)
 {
     pending_ += region & QRect(QPoint(0, 0), size_);

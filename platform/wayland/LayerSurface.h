@@ -53,6 +53,10 @@ public:
     // Writes the piece's part of the picture into the image, of the part's size.
     std::function<void(QImage& picture, QRect part)> paintPiece;
 
+    // Where the compositor puts a surface that takes the keyboard again on top of the others
+    // in its layer: the keyboard let go and taken at once, in two commits it handles in turn.
+    void restack();
+
     void invalidate(const QRegion& region);
     void invalidateAll();
     // Shows what changed, unless the compositor has not asked for the next frame yet. Called

@@ -34,10 +34,13 @@ std::string displayProblem(std::string_view program, bool holdsScreen)
     }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        if (inWaylandSession())
-            return holdsScreen ? waylandRefusal(program)
-                               : std::string(program) + ": cannot open a display: DISPLAY is not set ("
-                    + std::string(program) + " runs on X: in a Wayland session through XWayland)";
+        if (inWaylandSession() && holdsScreen)
+            return waylandRefusal(program);
+        // A Wayland session without XWayland: the dialog opens there natively.
+        if (inWaylandSession()) {
+            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            return wayland::compositorProblem(program);
+        }
         return std::string(program) + ": cannot open a display: DISPLAY is not set";
     }
     xcb_connection_t* probe = xcb_connect(display, nullptr);

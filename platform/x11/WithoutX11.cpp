@@ -2,6 +2,7 @@
 // answered as where the program does not run on X. The toolkit may still show the
 // windows on an X server, but nothing of the screen is held there.
 
+#include "platform/wayland/WaylandSocket.h"
 #include "platform/x11/DirectPut.h"
 #include "platform/x11/DisplayCheck.h"
 #include "platform/x11/ExactPlacement.h"
@@ -11,6 +12,8 @@
 #include "platform/x11/ScreenOwnership.h"
 #include "platform/x11/ServerFill.h"
 #include "platform/x11/XcbWindowWatch.h"
+
+#include <cstdlib>
 
 namespace platform::x11 {
 
@@ -36,9 +39,17 @@ void DirectPut::release() {}
 
 void DirectPut::flush() {}
 
-std::string displayProblem(std::string_view, bool)
+std::string displayProblem(std::string_view program, bool holdsScreen)
 {
-    return {};
+    // As with the X room: the dialog of a Wayland session without XWayland opens there
+    // natively, unless the user chose otherwise.
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (holdsScreen || (chosen && *chosen) || (display && *display) || !wayland || !*wayland)
+        return {};
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return wayland::compositorProblem(program);
 }
 
 void placeExactly(QWidget&, QRect) {}

@@ -42,11 +42,11 @@ class WaylandSession:
             for name in files:
                 os.chown(os.path.join(folder, name), self.entry.pw_uid, self.entry.pw_gid)
 
-    def launch(self, *command, env=None):
+    def launch(self, *command, env=None, pass_fds=()):
         """Starts the compositor as the session's user, with no display of its own to join."""
         self.process = subprocess.Popen(self.drop + ["env", "-u", "WAYLAND_DISPLAY", *command],
                                         env={**self.env, "WAYLAND_DISPLAY": "", **(env or {})}, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stderr=subprocess.STDOUT, pass_fds=pass_fds)
 
     def compositor_log(self):
         self.log.seek(0)
@@ -87,6 +87,8 @@ class SwaySession(WaylandSession):
                     config.write(f"output {name} scale {scale[0]}\n")
             # A desktop of one colour that is not black, as sway 1.7 draws one and 1.10 does not.
             config.write("output * bg #405060 solid_color\n")
+            # A session of Wayland programs alone: what would need X does not open.
+            config.write("xwayland disable\n")
             config.write("bar {\n  position top\n  height %d\n  status_command while :; do echo bar; sleep 10; done\n}\n"
                          % BAR_HEIGHT)
         self.own()

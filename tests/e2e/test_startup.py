@@ -4,6 +4,7 @@ and the command lines that open nothing."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -85,11 +86,46 @@ class StartupTest(unittest.TestCase):
             ({"DISPLAY": missing}, ["/c"], missing.encode()),
             # The saver could not hold a Wayland session's keys: it says so rather than ask for X.
             ({"WAYLAND_DISPLAY": "wayland-0"}, ["/s"], b"Wayland session"),
-            ({"WAYLAND_DISPLAY": "wayland-0"}, ["/c"], b"DISPLAY is not set"),
+            # The dialog opens natively on Wayland: here no compositor answers.
+            ({"WAYLAND_DISPLAY": "wayland-0"}, ["/c"], b"wayland-0"),
         )
+        self.assert_one_line_and_status_1(cases)
+        # A command line that opens nothing needs no display.
+        run = Run(self.server, ["/S"], display_env={})
+        self.assertEqual(run.wait(5), 0)
+        self.assertEqual(run.close(), (b"", b""))
+
+    def test_without_the_toolkits_platform_one_clear_line_and_status_1(self):
+        # The toolkit of a copy whose qt.conf names an empty plugin folder has no platform at all,
+        # as where Qt's Wayland platform is not installed.
+        folder = tempfile.mkdtemp(prefix="vortisk-e2e-plugins-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.mkdir(os.path.join(folder, "plugins"))
+        program = os.path.join(folder, "vortisk")
+        shutil.copy(os.environ["VORTISK"], program)
+        with open(os.path.join(folder, "qt.conf"), "w") as conf:
+            conf.write("[Paths]\nPlugins=plugins\n")
+        # A socket that answers as a compositor's does, for the dialog told to use Wayland.
+        compositor = socket.socket(socket.AF_UNIX)
+        self.addCleanup(compositor.close)
+        compositor.bind(os.path.join(folder, "wayland-test"))
+        compositor.listen(4)
+        wayland = {"DISPLAY": self.server.name, "WAYLAND_DISPLAY": os.path.join(folder, "wayland-test"),
+                   "QT_QPA_PLATFORM": "wayland"}
+        cases = (
+            ({"DISPLAY": self.server.name}, ["/s"], b'platform "xcb"'),
+            ({"DISPLAY": self.server.name}, ["/c"], b'platform "xcb"'),
+            (wayland, ["/c"], b"qt6-wayland"),
+        )
+        self.assert_one_line_and_status_1(cases, program)
+        # Where the platform is there but finds no screen of its own.
+        self.assert_one_line_and_status_1(
+            (({"DISPLAY": self.server.name, "QT_QPA_PLATFORM": "linuxfb:fb=/nonexistent"}, ["/c"], b'"linuxfb"'),))
+
+    def assert_one_line_and_status_1(self, cases, program=None):
         for display_env, args, named in cases:
             with self.subTest(env=display_env, args=args):
-                run = Run(self.server, args, display_env=display_env)
+                run = Run(self.server, args, display_env=display_env, program=program)
                 code = run.wait(10)
                 out, err = run.close()
                 self.assertEqual(code, 1)
@@ -97,10 +133,6 @@ class StartupTest(unittest.TestCase):
                 self.assertEqual(err.count(b"\n"), 1, err)
                 self.assertIn(named, err)
                 self.assertTrue(err.startswith(b"vortisk: "), err)
-        # A command line that opens nothing needs no display.
-        run = Run(self.server, ["/S"], display_env={})
-        self.assertEqual(run.wait(5), 0)
-        self.assertEqual(run.close(), (b"", b""))
 
     def test_the_dialog_of_a_wayland_session_opens_through_its_x_display(self):
         run = Run(self.server, ["/c"], display_env={"DISPLAY": self.server.name, "WAYLAND_DISPLAY": "wayland-0"})

@@ -2,16 +2,18 @@
 even when another window takes the focus, and nothing left when it ends. The desktop is a
 headless sway of the session's own user; everything is done as that user would do it."""
 
+import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import wait_until  # noqa: E402
+from vortisk_e2e import stop, wait_until  # noqa: E402
 from test_saver import PICTURE, one_colour_bitmap  # noqa: E402
-from sway_session import BAR_HEIGHT, OUTPUTS, SwaySession  # noqa: E402
+from sway_session import BAR_HEIGHT, OUTPUTS, Shot, SwaySession  # noqa: E402
 
 GREEN = (0, 255, 0)
 BLACK = (0, 0, 0)
@@ -22,6 +24,10 @@ HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE
 # The splash as designed, at 15 twips a pixel: 1095, 1515, 6720, 4230 twips.
 SPLASH = (73, 101, 448, 282)
 EVENT_DEMO = "org.freedesktop.weston.eventdemo"
+# Inside the dialog's panels, from its top-left corner, and their colours once pressed.
+DIALOG_PANEL_CORNER = (360 // 15 + 5, 1200 // 15 + 5)
+SPEED_PANEL = (64, 64, 64)
+EXTENT_PANEL = (128, 128, 255)
 
 
 class SwayTest(unittest.TestCase):
@@ -156,6 +162,51 @@ class SwayTest(unittest.TestCase):
                 return "pressed" in log.read()
         self.assertTrue(wait_until(logged, 10), "the window gets no keys at all")
 
+    def test_the_dialog_opens_natively_and_takes_its_access_keys(self):
+        # Neither DISPLAY nor QT_QPA_PLATFORM set: this sway has no XWayland.
+        run = self.sway.start(os.environ["VORTISK"], "/c", env={"XDG_CONFIG_HOME": self.config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+
+        def content():
+            for node in json.loads(self.tree()).get("nodes", []):
+                # Shown, and given the keyboard by sway.
+                found = find_node(node, lambda n: n.get("pid") == run.pid and n.get("visible") and n.get("focused"))
+                if found:
+                    return found["rect"]["x"] + found["window_rect"]["x"], \
+                        found["rect"]["y"] + found["window_rect"]["y"]
+            return None
+        self.assertTrue(wait_until(lambda: content() or run.poll() is not None, 20) and run.poll() is None,
+                        "no dialog: %r" % (run.poll() is not None and run.communicate(),))
+        x, y = content()
+        corner = (x + DIALOG_PANEL_CORNER[0], y + DIALOG_PANEL_CORNER[1])
+
+        def shows(colour):
+            return wait_until(lambda: self.sway.screenshot().pixel(*corner) == colour, 10)
+        def keys(*args):
+            # A seat without a keyboard loses the first keys of a new one: wtype waits first.
+            return self.sway.command("wtype", "-s", "600", *args).returncode
+        for key, panel in (("p", SPEED_PANEL), ("s", EXTENT_PANEL)):
+            self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
+            focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
+            self.assertTrue(shows(panel), f"alt+{key}: {self.sway.screenshot().pixel(*corner)} at {corner}, "
+                            f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
+        # The pressed button has the focus: one Tab reaches the extent box.
+        self.assertEqual(keys("-k", "Tab", "-M", "ctrl", "a", "-m", "ctrl", "2.5"), 0)
+        self.assertEqual(keys("-M", "alt", "o", "-m", "alt"), 0)
+        self.assertEqual(run.wait(10), 0)
+        with open(os.path.join(self.config, "vortisk.ini")) as ini:
+            self.assertIn("Extent= 2.5\n", ini.read())
+
+
+def find_node(node, wanted):
+    if wanted(node):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = find_node(child, wanted)
+        if found:
+            return found
+    return None
+
 
 class SwayOutputsTest(unittest.TestCase):
     """An output that comes during a run (sway 1.7 can add a headless one, not take it away),
@@ -216,6 +267,113 @@ class SwayOutputsTest(unittest.TestCase):
                 and shot.colours((0, 0, 1600, 1200)) == {BLACK, GREEN}
         self.assertTrue(wait_until(covered, 30), "the picture is not at home on the scaled output")
         self.assertEqual(sway.keys("k"), 0)
+        self.assertEqual(run.wait(10), 0)
+
+
+class NestedSway:
+    """A sway of two outputs inside the headless one, each output a window there: closing the
+    window takes the output away, as unplugging a monitor does."""
+
+    def __init__(self, outer, outer_width):
+        self.outer = outer
+        self.outer_width = outer_width
+        self.layout = None
+        self.runtime = outer.writable_path("nested")
+        os.mkdir(self.runtime, 0o700)
+        with open(os.path.join(self.runtime, "config"), "w") as config:
+            config.write("output * bg #405060 solid_color\nxwayland disable\n")
+        outer.give(self.runtime)
+        outer.give(os.path.join(self.runtime, "config"))
+        self.env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": ""}
+        self.log = os.path.join(self.runtime, "log")
+        self.process = outer.start("sh", "-c", 'exec "$@" > "$0" 2>&1', self.log, "env", "WLR_BACKENDS=wayland",
+                                   "WLR_WL_OUTPUTS=2", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                                   f"WAYLAND_DISPLAY={os.path.join(outer.home, outer.socket)}",
+                                   f"XDG_RUNTIME_DIR={self.runtime}", "sway", "-c",
+                                   os.path.join(self.runtime, "config"), output=False)
+        if not wait_until(self._started, 30, step=0.2):
+            self.close()
+            with open(self.log, errors="replace") as log:
+                raise RuntimeError(f"the nested sway did not start (layout {self.layout}): " + log.read()[-3000:])
+
+    def _started(self):
+        names = [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+        if not names:
+            return False
+        self.env["WAYLAND_DISPLAY"] = names[0]
+        # Both outputs side by side, once the headless sway has tiled their windows in its own
+        # output (they open larger).
+        shot = self.screenshot()
+        self.layout = (shot.width, shot.height)
+        return shot.height < shot.width <= self.outer_width
+
+    def screenshot(self):
+        return Shot(self.outer.command("env", *(f"{k}={v}" for k, v in self.env.items()), "grim", "-t", "ppm",
+                                       "-").stdout)
+
+    def start(self, *args, env=None):
+        return self.outer.start(*args, env={**self.env, **(env or {})})
+
+    def keys(self, text):
+        return self.outer.command("env", *(f"{k}={v}" for k, v in self.env.items()), "wtype", "-s", "600",
+                                  text).returncode
+
+    def close(self):
+        stop(self.process)
+
+
+class SwayPrimaryGoneTest(unittest.TestCase):
+    """The primary output taken away during a run: by closing a nested sway's window where that
+    sway runs (1.7), by unplugging a headless output where sway can (1.8 and later: 1.10's
+    nested sway loses its own connection on Debian 13's headless one)."""
+
+    def test_the_picture_follows_the_new_primary(self):
+        version = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout.split()[2]
+        nested_only = tuple(int(n) for n in version.split(".")[:2]) < (1, 8)
+        outer = SwaySession(outputs=(("HEADLESS-1", 1280, 600, 0, 0),) if nested_only else
+                            (("HEADLESS-1", 640, 500, 0, 0), ("HEADLESS-2", 560, 420, 640, 0)))
+        self.addCleanup(outer.close)
+        session = outer
+        if nested_only:
+            session = NestedSway(outer, 1280)
+            self.addCleanup(session.close)
+        config = outer.writable_path("config-primary")
+        os.mkdir(config)
+        picture = os.path.join(config, "green.bmp")
+        one_colour_bitmap(picture, *PICTURE)
+        # Each cycle a short one: the picture comes home often.
+        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
+            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=20\nextent=1\n" % picture)
+        for path in (config, picture, os.path.join(config, "vortisk.ini")):
+            outer.give(path)
+        run = session.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        seen = []
+
+        def at_home(width):
+            """The picture about its home on the output at the layout's left, of that width,
+            nothing of it elsewhere: each short cycle takes it a few steps from there."""
+            shot = session.screenshot()
+            box = shot.box_of(GREEN, (0, 0, shot.width, shot.height))
+            home = ((width or shot.width) - PICTURE[0]) // 2, (shot.height - PICTURE[1]) // 2
+            seen[:] = [box, home, shot.width, run.poll()]
+            return box is not None and all(abs(a - b) <= 6 for a, b in zip(box, (*home, *PICTURE)))
+
+        # The first output, at the origin: half the nested layout, or the first headless one.
+        first = (lambda: session.screenshot().width // 2) if nested_only else (lambda: 640)
+        self.assertTrue(wait_until(lambda: at_home(first()), 30), "the picture is not on the primary: %r" % seen)
+        both = seen[2]
+        seen.clear()
+        if nested_only:
+            gone = outer.swaymsg('[title="wlroots - WL-1"]', "kill")
+        else:
+            gone = outer.swaymsg("output", "HEADLESS-1", "unplug")
+        self.assertEqual(gone.returncode, 0, gone)
+        self.assertTrue(wait_until(lambda: session.screenshot().width not in (0, both), 20), "the output stays")
+        # The other output, alone now, is the primary, at the origin or not.
+        self.assertTrue(wait_until(lambda: at_home(None), 20), "the picture is not at home on the new primary: %r" % seen)
+        self.assertIsNone(run.poll())
+        self.assertEqual(session.keys("k"), 0)
         self.assertEqual(run.wait(10), 0)
 
 
