@@ -35,7 +35,7 @@ upstream=${version%-*}
 
 # The tree's files, NUL-separated: tracked and new ones, never a build.
 tree_files() {
-    if git -C "$here" rev-parse --git-dir >/dev/null 2>&1; then
+    if [ "$(git -C "$here" rev-parse --show-toplevel 2>/dev/null)" = "$here" ]; then
         git -C "$here" ls-files -z --cached --others --exclude-standard
     else
         # A copy without git, such as a Debian root's: all but the builds.
