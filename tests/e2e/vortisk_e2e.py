@@ -541,8 +541,12 @@ _installed = None  # the folder the build is installed in for a test program
 
 def install_build():
     """Installs the build as a user would, into a folder of the test program's own:
-    the hosts find the hack and its files where an install puts them."""
+    the hosts find the hack and its files where an install puts them. With
+    VORTISK_INSTALLED (the package's tests: /usr) the program is already installed there."""
     global _installed
+    if os.environ.get("VORTISK_INSTALLED"):
+        _installed = os.environ["VORTISK_INSTALLED"]
+        return _installed
     _installed = tempfile.mkdtemp(prefix="vortisk-e2e-install-")
     os.chmod(_installed, 0o755)
     subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", _installed],
@@ -551,7 +555,8 @@ def install_build():
 
 
 def remove_installed_build():
-    shutil.rmtree(_installed, ignore_errors=True)
+    if not os.environ.get("VORTISK_INSTALLED"):
+        shutil.rmtree(_installed, ignore_errors=True)
 
 
 def installed_prefix():
