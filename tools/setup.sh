@@ -17,7 +17,7 @@ packages=(xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 pyth
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
           weston xwayland clang-format sway grim wtype swayidle
-          autopkgtest diffoscope-minimal)
+          autopkgtest diffoscope-minimal qt6-wayland)
 # What one release has and another has not: Debian 13 has no xautolock any more.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
 [ "$os_release" != 12 ] || packages+=(xautolock)
