@@ -16,13 +16,13 @@ packages=(xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 pyth
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
-          weston xwayland clang-format sway grim wtype swayidle
-          autopkgtest diffoscope-minimal qt6-wayland)
+          weston xwayland clang-format sway grim wtype swayidle qt6-wayland)
 # What one release has and another has not: Debian 13 has no xautolock any more.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
 [ "$os_release" != 12 ] || packages+=(xautolock)
-# KWin for its end-to-end test, without what it recommends: that is the whole Plasma desktop.
-lean_packages=(kwin-wayland plasma-wayland-protocols)
+# Without what they recommend: KWin for its end-to-end test (the whole Plasma desktop), and
+# autopkgtest and diffoscope for the package's checks (every format diffoscope can unpack).
+lean_packages=(kwin-wayland plasma-wayland-protocols autopkgtest diffoscope-minimal)
 missing_of() {
     local package
     for package in "$@"; do
