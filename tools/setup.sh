@@ -30,10 +30,8 @@ missing_of() {
     done
 }
 build_missing=0
-build_note=""
 if ! (cd "$here" && dpkg-checkbuilddeps >/dev/null 2>&1); then
     build_missing=1
-    build_note=" the build dependencies in debian/control,"
 fi
 missing=()
 missing_lean=()
@@ -42,12 +40,16 @@ if [ "${1:-}" != --build-packages-only ]; then
     mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
 fi
 if ((build_missing + ${#missing[@]} + ${#missing_lean[@]})); then
+    what=("${missing[@]}" "${missing_lean[@]}")
+    if ((build_missing)); then
+        what=("the build dependencies of debian/control${what[0]:+ and}" "${what[@]}")
+    fi
     if [ "$(id -u)" -eq 0 ]; then
         as_root=()
     elif command -v sudo >/dev/null 2>&1; then
         as_root=(sudo)
     else
-        echo "Missing Debian packages:$build_note ${missing[*]} ${missing_lean[*]}" >&2
+        echo "Missing Debian packages: ${what[*]}" >&2
         echo "You are not root and sudo is not installed: as root, run" >&2
         ((build_missing == 0)) || echo "    apt-get build-dep $here" >&2
         ((${#missing[@]} == 0)) || echo "    apt-get install ${missing[*]}" >&2
@@ -60,7 +62,7 @@ if ((build_missing + ${#missing[@]} + ${#missing_lean[@]})); then
         echo "then run $again again." >&2
         exit 1
     fi
-    echo "Installing:$build_note ${missing[*]} ${missing_lean[*]}"
+    echo "Installing: ${what[*]}"
     "${as_root[@]}" apt-get update -q
     if ((build_missing)); then
         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q "$here"
