@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian packages) and builds out of tree.
 # Usage: tools/setup.sh [build-folder [cmake options...]]
-#        tools/setup.sh --packages-only   (installs, builds nothing)
+#        tools/setup.sh --packages-only         (installs, builds nothing)
+#        tools/setup.sh --build-packages-only   (installs what the build needs, builds nothing)
 # VORTISK_WERROR=ON makes every warning an error; VORTISK_BUILD_BENCH=ON builds bench/ too.
 # VORTISK_COMMAND_LINE: the command the user typed, set by the tools that run this one,
 # so that the advice to run it again names that command.
@@ -9,39 +10,50 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 
-packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools pkg-config
-          libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev qt6-base-private-dev libpixman-1-dev
-          xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
+# What the build needs is the Build-Depends of debian/control, its one home: apt-get build-dep
+# installs them. These are what the tests, the tools and the benchmarks (pixman) need besides.
+packages=(xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 python3-xlib
           openbox fontconfig x11-apps x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
           desktop-file-utils appstream man-db lintian file xscreensaver
           xfwm4 xfconf marco mate-settings-daemon-common fluxbox icewm wmctrl dbus-daemon
-          weston xwayland clang-format libwayland-dev wayland-protocols sway grim wtype swayidle
-          i3lock xsecurelock python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi qt6-wayland)
-# What one release has and another has not: Debian 13 has no xautolock any more, and has the
-# wlr protocols (with the Rust crates) in a crate of their own.
+          weston xwayland clang-format sway grim wtype swayidle qt6-wayland
+          i3lock xsecurelock python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core python3-pyatspi
+          libpixman-1-dev)
+# What one release has and another has not: Debian 13 has no xautolock any more.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
-case "$os_release" in
-    12) packages+=(xautolock librust-wayland-protocols-dev) ;;
-    *) packages+=(librust-wayland-protocols-wlr-dev) ;;
-esac
-# KWin for its end-to-end test, without what it recommends: that is the whole Plasma desktop.
-lean_packages=(kwin-wayland plasma-wayland-protocols)
+[ "$os_release" != 12 ] || packages+=(xautolock)
+# Without what they recommend: KWin for its end-to-end test (the whole Plasma desktop), and
+# autopkgtest and diffoscope for the package's checks (every format diffoscope can unpack).
+lean_packages=(kwin-wayland plasma-wayland-protocols autopkgtest diffoscope-minimal)
 missing_of() {
     local package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || echo "$package"
     done
 }
-mapfile -t missing < <(missing_of "${packages[@]}")
-mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
-if ((${#missing[@]} + ${#missing_lean[@]})); then
+build_missing=0
+if ! (cd "$here" && dpkg-checkbuilddeps >/dev/null 2>&1); then
+    build_missing=1
+fi
+missing=()
+missing_lean=()
+if [ "${1:-}" != --build-packages-only ]; then
+    mapfile -t missing < <(missing_of "${packages[@]}")
+    mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
+fi
+if ((build_missing + ${#missing[@]} + ${#missing_lean[@]})); then
+    what=("${missing[@]}" "${missing_lean[@]}")
+    if ((build_missing)); then
+        what=("the build dependencies of debian/control${what[0]:+ and}" "${what[@]}")
+    fi
     if [ "$(id -u)" -eq 0 ]; then
         as_root=()
     elif command -v sudo >/dev/null 2>&1; then
         as_root=(sudo)
     else
-        echo "Missing Debian packages: ${missing[*]} ${missing_lean[*]}" >&2
+        echo "Missing Debian packages: ${what[*]}" >&2
         echo "You are not root and sudo is not installed: as root, run" >&2
+        ((build_missing == 0)) || echo "    apt-get build-dep $here" >&2
         ((${#missing[@]} == 0)) || echo "    apt-get install ${missing[*]}" >&2
         ((${#missing_lean[@]} == 0)) || echo "    apt-get install --no-install-recommends ${missing_lean[*]}" >&2
         again=${VORTISK_COMMAND_LINE:-}
@@ -52,8 +64,11 @@ if ((${#missing[@]} + ${#missing_lean[@]})); then
         echo "then run $again again." >&2
         exit 1
     fi
-    echo "Installing: ${missing[*]} ${missing_lean[*]}"
+    echo "Installing: ${what[*]}"
     "${as_root[@]}" apt-get update -q
+    if ((build_missing)); then
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q "$here"
+    fi
     # sudo drops the caller's environment, so the variable goes on apt-get's own command line.
     if ((${#missing[@]})); then
         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
@@ -64,7 +79,7 @@ if ((${#missing[@]} + ${#missing_lean[@]})); then
     fi
 fi
 
-[ "${1:-}" != --packages-only ] || exit 0
+case "${1:-}" in --packages-only | --build-packages-only) exit 0 ;; esac
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORTISK_WERROR="${VORTISK_WERROR:-OFF}" -DVORTISK_BUILD_BENCH="${VORTISK_BUILD_BENCH:-OFF}" "${@:2}" >/dev/null
 cmake --build "$build" --parallel

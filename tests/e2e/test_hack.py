@@ -18,8 +18,7 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X  # noqa: E402
 from vortisk_e2e import (HEIGHT, Run, WIDTH, XScreenSaver, XServer, flower_box, full_screen_home,  # noqa: E402
-                         install_build, installed_hack, processes_running, remove_installed_build,
-                         wait_until)
+                         install_build, installed_hack, remove_installed_build, wait_until)
 
 HOST_WHITE = (255, 255, 255)
 
@@ -58,7 +57,7 @@ class XScreenSaverTest(unittest.TestCase):
     def watch(cls):
         """Blanks, watches the screen for a few cycles, unblanks."""
         seen = {"boxes": [], "corners": [], **cls.host.blank()}
-        seen["hacks"] = processes_running(installed_hack())
+        seen["hacks"] = cls.host.hacks()
         deadline = time.monotonic() + 12 * cls.SPEED * 6 / 1000
         while time.monotonic() < deadline:
             seen["boxes"].append(flower_box(cls.server))

@@ -8,8 +8,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xorg_dummy import XorgDummy  # noqa: E402
-from vortisk_e2e import (XScreenSaver, flower_box, full_screen_home, install_build, installed_hack,  # noqa: E402
-                         processes_running, remove_installed_build, wait_until)
+from vortisk_e2e import (XScreenSaver, flower_box, full_screen_home, install_build,  # noqa: E402
+                         remove_installed_build, wait_until)
 
 # (output, width, height, x, y, primary)
 MONITORS = (("DUMMY0", 800, 600, 0, 0, True), ("DUMMY1", 640, 480, 800, 0, False))
@@ -29,7 +29,7 @@ class TwoMonitorsTest(unittest.TestCase):
         cls.server = XorgDummy(MONITORS)
         cls.host = XScreenSaver(cls.server, "--mode expanding --speed 30000")
         cls.seen = cls.host.blank()
-        cls.seen["hacks"] = processes_running(installed_hack())
+        cls.seen["hacks"] = cls.host.hacks()
         cls.seen["homes"] = []
         for _, width, height, x, y, _ in MONITORS:
             home = full_screen_home((width, height))

@@ -588,8 +588,12 @@ _installed = None  # the folder the build is installed in for a test program
 
 def install_build():
     """Installs the build as a user would, into a folder of the test program's own:
-    the hosts find the hack and its files where an install puts them."""
+    the hosts find the hack and its files where an install puts them. With
+    VORTISK_INSTALLED (the package's tests: /usr) the program is already installed there."""
     global _installed
+    if os.environ.get("VORTISK_INSTALLED"):
+        _installed = os.environ["VORTISK_INSTALLED"]
+        return _installed
     _installed = tempfile.mkdtemp(prefix="vortisk-e2e-install-")
     os.chmod(_installed, 0o755)
     subprocess.run([os.environ["VORTISK_CMAKE"], "--install", os.environ["VORTISK_BUILD"], "--prefix", _installed],
@@ -598,7 +602,8 @@ def install_build():
 
 
 def remove_installed_build():
-    shutil.rmtree(_installed, ignore_errors=True)
+    if not os.environ.get("VORTISK_INSTALLED"):
+        shutil.rmtree(_installed, ignore_errors=True)
 
 
 def installed_prefix():
@@ -609,8 +614,23 @@ def installed_hack():
     return os.path.join(_installed, "libexec", "xscreensaver", "vortisk-hack")
 
 
-def processes_running(executable):
-    """Ids of the processes whose program is this file."""
+def descends_from(pid, ancestor):
+    """True when the process is a child of that one, or a child's child and so on."""
+    while pid > 1:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                # The program's name in parentheses may hold spaces: the parent follows the last one.
+                pid = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            return False
+        if pid == ancestor:
+            return True
+    return False
+
+
+def processes_running(executable, under=None):
+    """Ids of the processes whose program is this file; with under, only those that
+    process started: an installed program may run for others on the machine too."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -620,7 +640,7 @@ def processes_running(executable):
                 program = cmdline.read().split(b"\0")[0].decode(errors="replace")
         except OSError:
             continue
-        if program == executable:
+        if program == executable and (under is None or descends_from(int(entry), under)):
             found.append(int(entry))
     return found
 
@@ -671,6 +691,10 @@ class XScreenSaver:
         self.daemon = subprocess.Popen(self.account.drop + ["xscreensaver", "-no-splash", "-verbose"],
                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
 
+    def hacks(self):
+        """The hacks this daemon runs."""
+        return processes_running(installed_hack(), under=self.daemon.pid)
+
     def command(self, *args):
         return subprocess.run(self.account.drop + ["xscreensaver-command", *args], env=self.env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
@@ -679,12 +703,12 @@ class XScreenSaver:
         """Asks the running daemon to blank; the hacks it started."""
         seen = {"daemon up": wait_until(lambda: self.command("-version").returncode == 0, 30, step=0.2)}
         seen["activate"] = self.command("-activate").returncode
-        seen["started"] = wait_until(lambda: processes_running(installed_hack()), 30, step=0.1)
+        seen["started"] = wait_until(self.hacks, 30, step=0.1)
         return seen
 
     def unblank(self):
         seen = {"deactivate": self.command("-deactivate").returncode}
-        seen["ended"] = wait_until(lambda: not processes_running(installed_hack()), 30, step=0.1)
+        seen["ended"] = wait_until(lambda: not self.hacks(), 30, step=0.1)
         return seen
 
     def close(self):

@@ -26,6 +26,9 @@ check() {
     said=$(cd "$work/tree" && as_account env -i PATH="$work/bin" "$@" 2>&1 >/dev/null) || status=$?
     [ "$status" -eq 1 ] || fail "$* ended with status $status: $said"
     grep -qxF "then run $* again." <<<"$said" || fail "$* does not say to run it again: $said"
+    # The build's packages are debian/control's: apt-get reads them from the tree.
+    grep -qxF "    apt-get build-dep $(cd "$source" && pwd)" <<<"$said" \
+        || fail "$* does not say how to install the build dependencies: $said"
 }
 
 check tools/setup.sh

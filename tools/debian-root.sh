@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Runs a command of this tree in a fresh Debian 13 (trixie) root, as a user of that release
-# would: tools/debian13.sh [command...]   (default: tools/test.sh)
+# Runs a command of this tree in a fresh Debian root of a given release, as a user of that
+# release would: tools/debian-root.sh [--package] RELEASE [command...]
+#   RELEASE   12 (bookworm) or 13 (trixie)
+#   command   default: tools/test.sh
+#   --package first builds the Debian package twice in a root made anew, where only its
+#             Build-Depends are installed (tools/package.sh --twice); the command can then
+#             check what was built (tools/package.sh --built ...)
 #
 # The root is made with debootstrap from this machine's own apt sources into
-# build-debian13/root (VORTISK_DEBIAN13_ROOT chooses another folder; VORTISK_DEBIAN13_FRESH=1
-# makes it anew). The tracked files of this tree are copied to /src in it, the command runs
-# there with the root's own packages, and the root's X servers live in a network namespace of
-# their own, so their abstract sockets never meet this machine's displays. Needs root.
+# build-debian<RELEASE>/root (VORTISK_DEBIAN_ROOT chooses another folder; VORTISK_DEBIAN_FRESH=1
+# makes it anew). The tracked files of this tree are copied to /src in it, the packages the
+# build and the tests need are installed with the network, then the command runs there
+# without it, and the root's X servers live in a network namespace of their own, so their
+# abstract sockets never meet this machine's displays. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-suite=trixie
-root=${VORTISK_DEBIAN13_ROOT:-$here/build-debian13/root}
+package=0
+if [ "${1:-}" = --package ]; then
+    package=1
+    shift
+fi
+release=${1:-}
+case "$release" in
+    12 | bookworm) release=12 suite=bookworm ;;
+    13 | trixie) release=13 suite=trixie ;;
+    *) echo "Usage: $0 [--package] 12|13 [command...]" >&2; exit 2 ;;
+esac
+shift
+root=${VORTISK_DEBIAN_ROOT:-$here/build-debian$release/root}
+fresh=${VORTISK_DEBIAN_FRESH:-0}
+# A root where other packages than the build's were installed proves nothing about them.
+((!package)) || fresh=1
 command=("$@")
 ((${#command[@]})) || command=(tools/test.sh)
 
@@ -50,10 +70,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ "${VORTISK_DEBIAN13_FRESH:-0}" = 1 ] || [ ! -e "$root/.vortisk-ready" ]; then
+if [ "$fresh" = 1 ] || [ ! -e "$root/.vortisk-ready" ]; then
     rm -rf --one-file-system "$root"
     mkdir -p "$root"
-    echo "Making a Debian 13 root in $root from $archive"
+    echo "Making a Debian $release root in $root from $archive"
     debootstrap --variant=minbase "$suite" "$root" "$archive" >"$root.log" 2>&1 || {
         tail -n 30 "$root.log" >&2
         exit 1
@@ -98,17 +118,21 @@ in_root() {
 }
 
 # The packages are fetched with the network; the command then runs without it.
-echo "Debian 13: installing what the build and the tests need"
+if ((package)); then
+    echo "Debian $release: building the package with its Build-Depends alone"
+    in_root tools/package.sh --twice
+fi
+echo "Debian $release: installing what the build and the tests need"
 in_root tools/setup.sh --packages-only
-namespace=vortisk-debian13-$$
+namespace=vortisk-debian$release-$$
 ip netns add "$namespace"
 ip -n "$namespace" link set lo up
-echo "Debian 13: ${command[*]}"
+echo "Debian $release: ${command[*]}"
 start=$SECONDS
 status=0
 ip netns exec "$namespace" chroot "$root" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     TERM="${TERM:-dumb}" VORTISK_WERROR="${VORTISK_WERROR:-OFF}" ${CI:+CI="$CI"} \
     bash -c 'cd /src && "$@"' bash "${command[@]}" || status=$?
-echo "Debian 13: ${command[*]} ended with status $status after $((SECONDS - start)) s"
+echo "Debian $release: ${command[*]} ended with status $status after $((SECONDS - start)) s"
 exit "$status"
