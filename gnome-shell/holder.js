@@ -13,6 +13,7 @@ const ObjectPath = '/org/vortisk/Vortisk/Holder';
 const HolderInterface = `<node>
   <interface name="org.vortisk.Vortisk.Holder">
     <method name="Hold"/>
+    <signal name="KeyboardTaken"/>
     <method name="PlaceSplash">
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
@@ -58,6 +59,8 @@ export class Holder {
         this._connect(this._main.layoutManager.uiGroup, added, () => this._raiseAll());
         // Every restack puts each window's actor at the bottom of its parent: ours go up again.
         this._connect(global.display, 'restacked', () => this._raiseAll());
+        this._connect(global.stage, 'notify::key-focus', () => this._shellTookKeys());
+        this._connect(this._main.overview, 'showing', () => this._shellTookKeys(true));
         this._dbus = Gio.DBusExportedObject.wrapJSObject(HolderInterface, this);
         this._dbus.export(Gio.DBus.session, ObjectPath);
         this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, BusName, Gio.BusNameOwnerFlags.NONE,
@@ -220,6 +223,15 @@ export class Holder {
                 this._main.messageTray.bannerBlocked = false;
             this._bannersBlocked = false;
         }
+    }
+
+    // The shell's own grabs (the overview, its dialogs) take the keys without taking the
+    // window's keyboard focus, as the window is hidden behind them elsewhere: the saver is
+    // told it has lost the keys.
+    _shellTookKeys(overview = false) {
+        const focus = global.stage.key_focus;
+        if (this._held.size > 0 && (overview || (focus && focus !== global.stage)))
+            this._dbus.emit_signal('KeyboardTaken', null);
     }
 
     _windowCreated(window) {

@@ -23,8 +23,9 @@ case "$os_release" in
     12) packages+=(xautolock librust-wayland-protocols-dev) ;;
     *) packages+=(librust-wayland-protocols-wlr-dev) ;;
 esac
-# KWin for its end-to-end test, without what it recommends: that is the whole Plasma desktop.
-lean_packages=(kwin-wayland plasma-wayland-protocols)
+# KWin and GNOME Shell for their end-to-end tests, without what they recommend: that is the
+# whole Plasma or GNOME desktop.
+lean_packages=(kwin-wayland plasma-wayland-protocols gnome-shell gjs libglib2.0-bin)
 missing_of() {
     local package
     for package in "$@"; do

@@ -112,6 +112,7 @@ void LayerRoom::start()
             std::fprintf(stderr, "%s\n", problem.c_str());
             std::exit(1);
         }
+        holder_->onKeyboardTaken = [this] { endRun(); };
     }
     screenConfiguration_.remove();
     display_->beforeWaiting = [this] { beforeWaiting(); };

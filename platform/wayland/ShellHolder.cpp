@@ -26,8 +26,11 @@ std::unique_ptr<ShellHolder> ShellHolder::ask(std::string_view program, std::str
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage answer = bus.call(call(QStringLiteral("Hold")), QDBus::Block, AnswerMilliseconds);
-    if (answer.type() == QDBusMessage::ReplyMessage)
-        return std::make_unique<ShellHolder>();
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        auto holder = std::make_unique<ShellHolder>();
+        bus.connect(Service, Path, Service, QStringLiteral("KeyboardTaken"), holder.get(), SLOT(keyboardTaken()));
+        return holder;
+    }
     if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")))
         problem = std::string(program)
             + ": the saver cannot hold the screen in GNOME Shell without its extension: enable it with"
@@ -42,6 +45,12 @@ void ShellHolder::placeSplash(QPoint at)
     QDBusMessage message = call(QStringLiteral("PlaceSplash"));
     message << at.x() << at.y();
     QDBusConnection::sessionBus().send(message);
+}
+
+void ShellHolder::keyboardTaken()
+{
+    if (onKeyboardTaken)
+        onKeyboardTaken();
 }
 
 } // namespace platform::wayland
