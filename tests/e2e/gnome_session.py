@@ -5,6 +5,7 @@ enabled with gnome-extensions. Keys, pointer moves and pictures of the screen co
 gnome_desktop.js, through Mutter's remote desktop and the shell's screenshot service."""
 
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -19,6 +20,8 @@ MONITORS = ((1280, 720), (1024, 768))
 PRIMARY = (0, 0, *MONITORS[0])
 OTHER = (MONITORS[0][0], 0, *MONITORS[1])
 TOP_BAR = (0, 0, MONITORS[0][0], 20)
+# Where the shell shows a notification's banner, below the top bar.
+BANNER = (400, 40, 480, 60)
 UUID = "vortisk@vortisk.org"
 SCHEMA = "org.gnome.shell.extensions.vortisk"
 # The kernel's key codes.
@@ -71,6 +74,9 @@ class GnomeSession(WaylandSession):
             shutil.copytree(os.path.join(prefix, "share/gnome-shell/extensions", UUID), self.extension)
         finally:
             remove_installed_build()
+        # The shell's note that it cannot lock without GDM, as once seen: no banner of its own
+        # comes and goes during the tests.
+        open(os.path.join(self.home, ".local/share/gnome-shell/lock-warning-shown"), "w").close()
         self.schemas = os.path.join(self.extension, "schemas")
         subprocess.run(["glib-compile-schemas", self.schemas], check=True)
         # The extension starts `vortisk` from the session's path, as a packaged one is found.
@@ -170,9 +176,19 @@ class GnomeSession(WaylandSession):
         return Shot(ppm)
 
     def notify(self, summary):
-        return self.gdbus("--dest", "org.freedesktop.Notifications", "--object-path",
-                          "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.Notify",
-                          "test", "0", "", summary, "a notification of the test", "[]", "{}", "0")
+        """A notification of the critical kind, which the shell shows over full-screen windows
+        and keeps until it is closed; its id, or None."""
+        answer = self.gdbus("--dest", "org.freedesktop.Notifications", "--object-path",
+                            "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.Notify",
+                            "test", "0", "", summary, "a notification of the test", "[]",
+                            "{'urgency': <byte 2>}", "0")
+        found = re.search(rb"uint32 (\d+)", answer.stdout)
+        return int(found[1]) if answer.returncode == 0 and found else None
+
+    def close_notification(self, number):
+        """Closed as the program that sent it closes it."""
+        self.gdbus("--dest", "org.freedesktop.Notifications", "--object-path", "/org/freedesktop/Notifications",
+                   "--method", "org.freedesktop.Notifications.CloseNotification", str(number))
 
     def processes(self):
         """The ids of this session's processes: those that run in its runtime folder."""

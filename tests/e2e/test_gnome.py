@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from vortisk_e2e import PICTURE, SPLASH, SPLASH_SECONDS, one_colour_bitmap, wait_until  # noqa: E402
-from gnome_session import (KEY_A, KEY_ESC, KEY_LEFTMETA, OTHER, PRIMARY, TOP_BAR, UUID,  # noqa: E402
+from gnome_session import (BANNER, KEY_A, KEY_ESC, KEY_LEFTMETA, OTHER, PRIMARY, TOP_BAR, UUID,  # noqa: E402
                            GnomeSession)
 
 GREEN = (0, 255, 0)
@@ -74,6 +74,11 @@ class GnomeTest(unittest.TestCase):
         self.addCleanup(stop)
         return run
 
+    def notify(self, summary):
+        number = self.gnome.notify(summary)
+        self.assertIsNotNone(number, "the shell took no notification")
+        self.addCleanup(self.gnome.close_notification, number)
+
     def covered(self, shot=None):
         """Both monitors show the saver alone: one colour each, the picture on the primary."""
         shot = shot or self.gnome.screenshot()
@@ -107,7 +112,7 @@ class GnomeTest(unittest.TestCase):
         self.assertEqual(shot.colours(TOP_BAR), {shot.pixel(2, 2)}, "the top bar shows")
 
         # A notification during the run does not show.
-        self.assertEqual(self.gnome.notify("during the run").returncode, 0)
+        self.notify("during the run")
         self.assertFalse(wait_until(lambda: not self.covered(), 3, step=0.3), "something shows over the saver")
 
         # Moves of a pixel at a time are no movement; three pixels are.
@@ -156,9 +161,10 @@ class GnomeTest(unittest.TestCase):
         run.wait(10)
         self.assertTrue(wait_until(self.restored, AT_ONCE, step=0.2), "the saver left the desktop covered")
         # The shell's own parts are back: a notification shows again.
-        self.assertEqual(self.gnome.notify("after the run").returncode, 0)
-        self.assertTrue(wait_until(lambda: self.gnome.screenshot().colours((400, 0, 480, 120)) !=
-                                   self.desktop.colours((400, 0, 480, 120)), 10), "notifications stay hidden")
+        before = self.gnome.screenshot().colours(BANNER)
+        self.notify("after the run")
+        self.assertTrue(wait_until(lambda: self.gnome.screenshot().colours(BANNER) != before, 10),
+                        "notifications stay hidden")
 
     def test_another_program_is_not_held(self):
         impostor = self.gnome.writable_path("impostor")
