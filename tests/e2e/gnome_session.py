@@ -11,6 +11,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 
 from vortisk_e2e import install_build, remove_installed_build, stop, wait_until
 from sway_session import Shot, WaylandSession
@@ -123,13 +124,16 @@ class GnomeSession(WaylandSession):
         self.desktop = subprocess.Popen(self.drop + ["gjs", os.path.join(self.home, "gnome_desktop.js")],
                                         env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=self.log, text=True)
-        # The shell starts in its overview: a user leaves it with Escape.
+        # The shell starts in its overview, which a user leaves with Escape; GNOME 48 does not
+        # say it shows it while its start animation runs. Left once the desktop stands still.
+        shots = []
+
         def left():
-            if self.overview() is False:
-                return True
             self.key(KEY_ESC)
-            return False
-        if not wait_until(left, 20, step=0.5):
+            time.sleep(0.5)
+            shots.append(self.screenshot().data if self.overview() is False else None)
+            return len(shots) >= 3 and shots[-1] is not None and shots[-1] == shots[-2] == shots[-3]
+        if not wait_until(left, 30, step=0):
             raise RuntimeError("the overview stays: " + self.compositor_log())
 
     def _shell_answers(self):
