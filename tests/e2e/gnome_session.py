@@ -73,13 +73,15 @@ class GnomeSession(WaylandSession):
         try:
             self.extension = os.path.join(self.home, ".local/share/gnome-shell/extensions", UUID)
             shutil.copytree(os.path.join(prefix, "share/gnome-shell/extensions", UUID), self.extension)
+            self.schemas = os.path.join(self.extension, "schemas")
+            os.mkdir(self.schemas)
+            shutil.copy(os.path.join(prefix, "share/glib-2.0/schemas", SCHEMA + ".gschema.xml"), self.schemas)
         finally:
             remove_installed_build()
+        subprocess.run(["glib-compile-schemas", self.schemas], check=True)
         # The shell's note that it cannot lock without GDM, as once seen: no banner of its own
         # comes and goes during the tests.
         open(os.path.join(self.home, ".local/share/gnome-shell/lock-warning-shown"), "w").close()
-        self.schemas = os.path.join(self.extension, "schemas")
-        subprocess.run(["glib-compile-schemas", self.schemas], check=True)
         # The extension starts `vortisk` from the session's path, as a packaged one is found.
         program = os.path.join(self.home, "bin", "vortisk")
         with open(program, "w") as script:
