@@ -215,8 +215,9 @@ export class Holder {
         this._held.delete(pid);
         if (held.nameWatch)
             Gio.bus_unwatch_name(held.nameWatch);
+        const alive = GLib.file_test(`/proc/${pid}`, GLib.FileTest.EXISTS) && programOf(pid) === ProgramName;
         for (const window of held.windows)
-            this._letGo(window);
+            this._letGo(window, alive);
         if (this._held.size === 0) {
             this._splashPlace = null;
             if (this._bannersBlocked)
@@ -315,7 +316,7 @@ export class Holder {
         window.move_frame(false, monitor.x + this._splashPlace.x, monitor.y + this._splashPlace.y);
     }
 
-    _letGo(window) {
+    _letGo(window, alive) {
         for (const id of window._vortiskSignals ?? [])
             window.disconnect(id);
         delete window._vortiskSignals;
@@ -324,7 +325,10 @@ export class Holder {
             actor.get_parent().remove_child(actor);
             global.window_group.add_child(actor);
         }
-        window.unmake_above();
-        window.unstick();
+        // The windows of a process that ended are leaving the stack already.
+        if (alive) {
+            window.unmake_above();
+            window.unstick();
+        }
     }
 }
