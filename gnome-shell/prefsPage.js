@@ -5,7 +5,8 @@ import Adw from 'gi://Adw';
 import Gio from 'gi://Gio';
 import Gtk from 'gi://Gtk';
 
-export function fillWindow(window, settings) {
+// The page is the entry's own: the shells ask for it at once, the module may come later.
+export function fillPage(page, settings) {
     const minutes = new Gtk.SpinButton({
         adjustment: new Gtk.Adjustment({ lower: 1, upper: 1440, step_increment: 1, page_increment: 10 }),
         valign: Gtk.Align.CENTER,
@@ -30,7 +31,5 @@ export function fillWindow(window, settings) {
     const group = new Adw.PreferencesGroup({ title: 'Vortisk' });
     group.add(idle);
     group.add(saver);
-    const page = new Adw.PreferencesPage();
     page.add(group);
-    window.add(page);
 }

@@ -1,10 +1,13 @@
 // The preferences of GNOME Shell 45 and later.
+import Adw from 'gi://Adw';
 import { ExtensionPreferences } from 'resource:///org/gnome/Shell/Extensions/js/extensions/prefs.js';
 
-import { fillWindow } from './prefsPage.js';
+import { fillPage } from './prefsPage.js';
 
 export default class VortiskPreferences extends ExtensionPreferences {
     fillPreferencesWindow(window) {
-        fillWindow(window, this.getSettings());
+        const page = new Adw.PreferencesPage();
+        window.add(page);
+        fillPage(page, this.getSettings());
     }
 }
