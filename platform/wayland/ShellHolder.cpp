@@ -28,7 +28,9 @@ std::unique_ptr<ShellHolder> ShellHolder::ask(std::string_view program, std::str
     const QDBusMessage answer = bus.call(call(QStringLiteral("Hold")), QDBus::Block, AnswerMilliseconds);
     if (answer.type() == QDBusMessage::ReplyMessage) {
         auto holder = std::make_unique<ShellHolder>();
-        bus.connect(Service, Path, Service, QStringLiteral("KeyboardTaken"), holder.get(), SLOT(keyboardTaken()));
+        holder->holder_ = answer.service();
+        // Matched by path and interface: the sender is checked against the one that answered.
+        bus.connect(QString(), Path, Service, QStringLiteral("KeyboardTaken"), holder.get(), SLOT(keyboardTaken()));
         return holder;
     }
     if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")))
@@ -49,7 +51,7 @@ void ShellHolder::placeSplash(QPoint at)
 
 void ShellHolder::keyboardTaken()
 {
-    if (onKeyboardTaken)
+    if (calledFromDBus() && message().service() == holder_ && onKeyboardTaken)
         onKeyboardTaken();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDBusContext>
 #include <QObject>
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,7 +15,7 @@ namespace platform::wayland {
 // GNOME Shell's hold on the saver's ordinary windows, which the project's shell extension
 // keeps above everything while this process lives. The extension asks the bus which process
 // asks, and lets go when the process ends.
-class ShellHolder final : public QObject {
+class ShellHolder final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -29,6 +31,10 @@ public:
 
 private slots:
     void keyboardTaken();
+
+private:
+    // The bus's name for the extension that answered: only it speaks for the shell.
+    QString holder_;
 };
 
 } // namespace platform::wayland
