@@ -13,7 +13,7 @@ const ObjectPath = '/org/vortisk/Vortisk/Holder';
 const HolderInterface = `<node>
   <interface name="org.vortisk.Vortisk.Holder">
     <method name="Hold"/>
-    <signal name="KeyboardTaken"/>
+    <method name="WatchKeys"/>
     <method name="PlaceSplash">
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
@@ -161,6 +161,18 @@ export class Holder {
         });
     }
 
+    // Answered when the shell takes the keys from the saver: the saver has lost them then.
+    WatchKeysAsync(_params, invocation) {
+        this._callerPid(invocation, pid => {
+            const held = this._held.get(pid);
+            if (!held) {
+                invocation.return_dbus_error(`${BusName}.Error.NotHeld`, 'Ask to be held first');
+                return;
+            }
+            held.keyWatches.push(invocation);
+        });
+    }
+
     PlaceSplashAsync([x, y], invocation) {
         this._callerPid(invocation, pid => {
             if (!this._held.has(pid)) {
@@ -196,7 +208,7 @@ export class Holder {
     _hold(pid) {
         if (this._held.has(pid))
             return;
-        this._held.set(pid, { windows: new Set(), nameWatch: 0 });
+        this._held.set(pid, { windows: new Set(), nameWatch: 0, keyWatches: [] });
         if (!this._main.messageTray.bannerBlocked) {
             this._main.messageTray.bannerBlocked = true;
             this._bannersBlocked = true;
@@ -231,8 +243,12 @@ export class Holder {
     // told it has lost the keys.
     _shellTookKeys(overview = false) {
         const focus = global.stage.key_focus;
-        if (this._held.size > 0 && (overview || (focus && focus !== global.stage)))
-            this._dbus.emit_signal('KeyboardTaken', null);
+        if (!overview && !(focus && focus !== global.stage))
+            return;
+        for (const held of this._held.values()) {
+            for (const invocation of held.keyWatches.splice(0))
+                invocation.return_value(null);
+        }
     }
 
     _windowCreated(window) {

@@ -5,6 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+
+#include <limits>
 
 namespace platform::wayland {
 
@@ -28,9 +31,7 @@ std::unique_ptr<ShellHolder> ShellHolder::ask(std::string_view program, std::str
     const QDBusMessage answer = bus.call(call(QStringLiteral("Hold")), QDBus::Block, AnswerMilliseconds);
     if (answer.type() == QDBusMessage::ReplyMessage) {
         auto holder = std::make_unique<ShellHolder>();
-        holder->holder_ = answer.service();
-        // Matched by path and interface: the sender is checked against the one that answered.
-        bus.connect(QString(), Path, Service, QStringLiteral("KeyboardTaken"), holder.get(), SLOT(keyboardTaken()));
+        holder->watchKeys();
         return holder;
     }
     if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")))
@@ -49,10 +50,18 @@ void ShellHolder::placeSplash(QPoint at)
     QDBusConnection::sessionBus().send(message);
 }
 
-void ShellHolder::keyboardTaken()
+void ShellHolder::watchKeys()
 {
-    if (calledFromDBus() && message().service() == holder_ && onKeyboardTaken)
-        onKeyboardTaken();
+    // The extension answers when the shell takes the keys, however late: no time limit. An
+    // error (the extension disabled, the shell gone) leaves the windows unheld all the same.
+    const QDBusPendingCall pending =
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("WatchKeys")), std::numeric_limits<int>::max());
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (onKeyboardTaken)
+            onKeyboardTaken();
+    });
 }
 
 } // namespace platform::wayland

@@ -15,9 +15,7 @@ namespace platform::wayland {
 // GNOME Shell's hold on the saver's ordinary windows, which the project's shell extension
 // keeps above everything while this process lives. The extension asks the bus which process
 // asks, and lets go when the process ends.
-class ShellHolder final : public QObject, protected QDBusContext {
-    Q_OBJECT
-
+class ShellHolder final : public QObject {
 public:
     // Null, with the one line that says why, when no extension answers.
     static std::unique_ptr<ShellHolder> ask(std::string_view program, std::string& problem);
@@ -26,15 +24,11 @@ public:
     void placeSplash(QPoint at);
 
     // The shell took the keys (its overview, a dialog of its own) and left the window its
-    // keyboard focus: the keyboard is lost all the same.
+    // keyboard focus, or the extension stopped holding: the keyboard is lost all the same.
     std::function<void()> onKeyboardTaken;
 
-private slots:
-    void keyboardTaken();
-
 private:
-    // The bus's name for the extension that answered: only it speaks for the shell.
-    QString holder_;
+    void watchKeys();
 };
 
 } // namespace platform::wayland
