@@ -249,6 +249,14 @@ export class Holder {
             for (const invocation of held.keyWatches.splice(0))
                 invocation.return_value(null);
         }
+        // Nor does the overview stay hidden behind a saver that has not ended yet, holding keys.
+        if (overview) {
+            GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
+                if (this._held.size > 0)
+                    this._main.overview.hide();
+                return GLib.SOURCE_REMOVE;
+            });
+        }
     }
 
     _windowCreated(window) {
