@@ -22,9 +22,10 @@ packages=(xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 pyth
 # What one release has and another has not: Debian 13 has no xautolock any more.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
 [ "$os_release" != 12 ] || packages+=(xautolock)
-# Without what they recommend: KWin for its end-to-end test (the whole Plasma desktop), and
-# autopkgtest and diffoscope for the package's checks (every format diffoscope can unpack).
-lean_packages=(kwin-wayland plasma-wayland-protocols autopkgtest diffoscope-minimal)
+# Without what they recommend: KWin and GNOME Shell for their end-to-end tests (the whole Plasma
+# or GNOME desktop), and autopkgtest and diffoscope for the package's checks (every format
+# diffoscope can unpack).
+lean_packages=(kwin-wayland plasma-wayland-protocols gnome-shell gjs libglib2.0-bin autopkgtest diffoscope-minimal)
 missing_of() {
     local package
     for package in "$@"; do

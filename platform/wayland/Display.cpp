@@ -42,6 +42,11 @@ const wl_callback_listener Display::syncListener = {
         },
 };
 
+// A window that does not answer is shown as hung.
+const xdg_wm_base_listener Display::windowManagerListener = {
+    .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
+};
+
 std::unique_ptr<Display> Display::connect(SeatListener& seatListener)
 {
     // Only a session that names its compositor has one; the library would otherwise guess a
@@ -59,7 +64,8 @@ std::unique_ptr<Display> Display::connect(SeatListener& seatListener)
     // The globals, then what the outputs and the seat say of themselves.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0)
         return nullptr;
-    if (!result->compositor_ || !result->subcompositor_ || !result->shm_ || !result->layerShell_)
+    if (!result->compositor_ || !result->subcompositor_ || !result->shm_
+        || (!result->layerShell_ && !result->windowManager_))
         return nullptr;
     return result;
 }
@@ -82,6 +88,8 @@ Display::~Display()
         zxdg_output_manager_v1_destroy(placeManager_);
     if (layerShell_)
         zwlr_layer_shell_v1_destroy(layerShell_);
+    if (windowManager_)
+        xdg_wm_base_destroy(windowManager_);
     if (shm_)
         wl_shm_destroy(shm_);
     if (subcompositor_)
@@ -106,6 +114,9 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
         shm_ = bind<wl_shm>(registry_, name, wl_shm_interface, version, 1);
     } else if (kind == zwlr_layer_shell_v1_interface.name && !layerShell_) {
         layerShell_ = bind<zwlr_layer_shell_v1>(registry_, name, zwlr_layer_shell_v1_interface, version, 1);
+    } else if (kind == xdg_wm_base_interface.name && !windowManager_) {
+        windowManager_ = bind<xdg_wm_base>(registry_, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(windowManager_, &windowManagerListener, this);
     } else if (kind == zxdg_output_manager_v1_interface.name && !placeManager_) {
         placeManager_ = bind<zxdg_output_manager_v1>(registry_, name, zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : outputs_)

@@ -19,7 +19,8 @@ namespace platform::wayland {
 // the socket has data, everything sent before the loop waits.
 class Display final : public QObject {
 public:
-    // Null when no compositor answers or it lacks what the room needs.
+    // Null when no compositor answers or it lacks what the room needs: the layer shell, or
+    // else ordinary windows that a shell extension is to hold.
     static std::unique_ptr<Display> connect(SeatListener& seatListener);
     ~Display() override;
 
@@ -27,6 +28,8 @@ public:
     wl_subcompositor* subcompositor() const { return subcompositor_; }
     wl_shm* shm() const { return shm_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    // Only where the layer shell is missing.
+    xdg_wm_base* windowManager() const { return layerShell_ ? nullptr : windowManager_; }
     const Seat* seat() const { return seat_.get(); }
     // KWin stacks the overlay surfaces of every program, and the override-redirect windows of
     // its XWayland, in one layer, the one that came last on top; one that takes the keyboard
@@ -51,6 +54,7 @@ private:
     explicit Display(wl_display* display, SeatListener& seatListener);
     static const wl_registry_listener registryListener;
     static const wl_callback_listener syncListener;
+    static const xdg_wm_base_listener windowManagerListener;
     void announce(std::uint32_t name, const char* interface, std::uint32_t version);
     void withdraw(std::uint32_t name);
     void readEvents();
@@ -64,6 +68,7 @@ private:
     wl_subcompositor* subcompositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
+    xdg_wm_base* windowManager_ = nullptr;
     zxdg_output_manager_v1* placeManager_ = nullptr;
     std::unique_ptr<Seat> seat_;
     std::vector<std::unique_ptr<Output>> outputs_;

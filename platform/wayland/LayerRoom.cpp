@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform::wayland {
@@ -103,6 +104,15 @@ bool LayerRoom::connect()
 
 void LayerRoom::start()
 {
+    if (display_->windowManager()) {
+        std::string problem;
+        holder_ = ShellHolder::ask(Program::current().executableName(), problem);
+        if (!holder_) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::exit(1);
+        }
+        holder_->onKeyboardTaken = [this] { endRun(); };
+    }
     screenConfiguration_.remove();
     display_->beforeWaiting = [this] { beforeWaiting(); };
     display_->onOutputChanged = [this](Output& output) {
@@ -236,6 +246,8 @@ void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
     Shown& added = *shown;
     shown_.push_back(std::move(shown));
     if (role == Window::Role::Splash) {
+        if (holder_)
+            holder_->placeSplash(widget.geometry().topLeft());
         if (Output* output = primary()) {
             added.surfaces.push_back(std::make_unique<LayerSurface>(*display_, *output, widget.geometry()));
             LayerSurface& surface = *added.surfaces.back();

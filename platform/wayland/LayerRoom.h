@@ -5,6 +5,7 @@
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/Room.h"
 #include "platform/wayland/Seat.h"
+#include "platform/wayland/ShellHolder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -73,6 +74,8 @@ private:
     void sendMouse(Shown& shown, QEvent::Type type, QPointF position, Qt::MouseButton button);
 
     std::unique_ptr<Display> display_;
+    // Where the saver's surfaces are ordinary windows: GNOME Shell's extension holds them.
+    std::unique_ptr<ShellHolder> holder_;
     QTemporaryFile screenConfiguration_;
     std::uint32_t primaryName_ = 0;
     QSize primarySize_;

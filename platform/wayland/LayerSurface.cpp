@@ -15,20 +15,47 @@ const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
         [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
             auto* self = static_cast<LayerSurface*>(data);
             zwlr_layer_surface_v1_ack_configure(layer, serial);
-            const QSize size(static_cast<int>(width), static_cast<int>(height));
-            if (!self->configured_ || size != self->size_) {
-                self->size_ = size;
-                self->buffers_.clear();
-                self->pieceBuffers_.clear();
-                self->shownPiece_ = Piece();
-                self->invalidateAll();
-            }
-            self->configured_ = true;
-            if (self->onConfigured)
-                self->onConfigured();
+            self->configure(QSize(static_cast<int>(width), static_cast<int>(height)));
         },
     .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerSurface*>(data)->closed_ = true; },
 };
+
+const xdg_surface_listener LayerSurface::windowListener = {
+    .configure =
+        [](void* data, xdg_surface* window, std::uint32_t serial) {
+            auto* self = static_cast<LayerSurface*>(data);
+            xdg_surface_ack_configure(window, serial);
+            // Sizes the compositor leaves to us: the place's, or the output's.
+            QSize size = self->toplevelSize_;
+            if (size.isEmpty())
+                size = self->placeSize_.isEmpty() ? QSize(self->output_.width(), self->output_.height())
+                                                  : self->placeSize_;
+            self->configure(size);
+        },
+};
+
+const xdg_toplevel_listener LayerSurface::toplevelListener = {
+    .configure = [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                    wl_array*) { static_cast<LayerSurface*>(data)->toplevelSize_ = QSize(width, height); },
+    .close = [](void* data, xdg_toplevel*) { static_cast<LayerSurface*>(data)->closed_ = true; },
+    // Of later versions than the one bound.
+    .configure_bounds = [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+    .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
+};
+
+void LayerSurface::configure(QSize size)
+{
+    if (!configured_ || size != size_) {
+        size_ = size;
+        buffers_.clear();
+        pieceBuffers_.clear();
+        shownPiece_ = Piece();
+        invalidateAll();
+    }
+    configured_ = true;
+    if (onConfigured)
+        onConfigured();
+}
 
 const wl_callback_listener LayerSurface::frameListener = {
     .done =
@@ -42,6 +69,10 @@ const wl_callback_listener LayerSurface::frameListener = {
 LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place) : display_(display), output_(output)
 {
     surface_ = wl_compositor_create_surface(display.compositor());
+    if (display.windowManager()) {
+        becomeWindow(place);
+        return;
+    }
     layer_ = zwlr_layer_shell_v1_get_layer_surface(display.layerShell(), surface_, output.handle(),
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vortisk");
     zwlr_layer_surface_v1_add_listener(layer_, &layerListener, this);
@@ -62,6 +93,24 @@ LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place)
     wl_surface_commit(surface_);
 }
 
+void LayerSurface::becomeWindow(const QRect& place)
+{
+    window_ = xdg_wm_base_get_xdg_surface(display_.windowManager(), surface_);
+    xdg_surface_add_listener(window_, &windowListener, this);
+    toplevel_ = xdg_surface_get_toplevel(window_);
+    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+    xdg_toplevel_set_app_id(toplevel_, "org.vortisk.Vortisk");
+    xdg_toplevel_set_title(toplevel_, "vortisk");
+    if (place.isEmpty()) {
+        xdg_toplevel_set_fullscreen(toplevel_, output_.handle());
+    } else {
+        placeSize_ = place.size();
+        xdg_toplevel_set_min_size(toplevel_, place.width(), place.height());
+        xdg_toplevel_set_max_size(toplevel_, place.width(), place.height());
+    }
+    wl_surface_commit(surface_);
+}
+
 LayerSurface::~LayerSurface()
 {
     if (frame_)
@@ -71,7 +120,12 @@ LayerSurface::~LayerSurface()
     if (pieceSurface_)
         wl_surface_destroy(pieceSurface_);
     pieceBuffers_.clear();
-    zwlr_layer_surface_v1_destroy(layer_);
+    if (layer_)
+        zwlr_layer_surface_v1_destroy(layer_);
+    if (toplevel_)
+        xdg_toplevel_destroy(toplevel_);
+    if (window_)
+        xdg_surface_destroy(window_);
     wl_surface_destroy(surface_);
     buffers_.clear();
 }

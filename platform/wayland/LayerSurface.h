@@ -17,8 +17,10 @@ class Display;
 class Output;
 
 // One overlay layer surface on one output: above every window and panel, holding the
-// keyboard. Only what changed is painted into a free buffer (and what changed since that
-// buffer was last shown) and damaged, at most once per frame the compositor asks for.
+// keyboard. Where the compositor has no layer shell it is an ordinary window instead, full
+// screen on its output or of the place's size, which the shell's extension holds above. Only what changed is painted
+// into a free buffer (and what changed since that buffer was last shown) and damaged, at most once per frame the
+// compositor asks for.
 class LayerSurface {
 public:
     // Covers the output whole when `place` is empty; otherwise `place` is its rectangle from
@@ -67,6 +69,10 @@ public:
 private:
     static const zwlr_layer_surface_v1_listener layerListener;
     static const wl_callback_listener frameListener;
+    static const xdg_surface_listener windowListener;
+    static const xdg_toplevel_listener toplevelListener;
+    void becomeWindow(const QRect& place);
+    void configure(QSize size);
     ShmBuffer* freeBuffer();
     ShmBuffer* freePieceBuffer(QSize size);
     bool showPiece();
@@ -75,6 +81,10 @@ private:
     Output& output_;
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
+    xdg_surface* window_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    QSize placeSize_;
+    QSize toplevelSize_;
     wl_callback* frame_ = nullptr;
     QSize size_;
     QRegion pending_;
