@@ -18,8 +18,9 @@ for tool in bash dirname grep id; do
 done
 printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"
 chmod 755 "$work" "$work/bin" "$work/bin/dpkg-query"
-# Root would pass every check below: the tools run as an account of the tests', from a copy.
-account_copy "$work/tree" "$source/tools"
+# Root would pass every check below: the tools run as an account of the tests', from a copy
+# that holds the package's control file, where the build's packages are named.
+account_copy "$work/tree" "$source/tools" "$source/debian"
 
 check() {
     local status=0 said
@@ -27,7 +28,7 @@ check() {
     [ "$status" -eq 1 ] || fail "$* ended with status $status: $said"
     grep -qxF "then run $* again." <<<"$said" || fail "$* does not say to run it again: $said"
     # The build's packages are debian/control's: apt-get reads them from the tree.
-    grep -qxF "    apt-get build-dep $(cd "$source" && pwd)" <<<"$said" \
+    grep -qxF "    apt-get build-dep $work/tree" <<<"$said" \
         || fail "$* does not say how to install the build dependencies: $said"
 }
 
