@@ -59,9 +59,7 @@ def second_saver_case(how):
         desktop.close()
         raise
     finally:
-        if isinstance(other, Account):
-            other.close()
-        elif other:
+        if other:
             other.close()
 
 
