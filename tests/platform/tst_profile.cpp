@@ -910,8 +910,8 @@ void TestProfile::placeOfAnotherUser()
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     writeAll(root + QStringLiteral("/secret/rc"), "export PATH=/usr/bin\n");
     // An absolute target is written "@/..." for "the test's folder".
-    const auto make = [&](const QString& spec, bool mine) {
-        const QStringList parts = spec.split(QLatin1Char('>'));
+    const auto make = [&](const QString& entry, bool mine) {
+        const QStringList parts = entry.split(QLatin1Char('>'));
         const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + parts[0]);
         if (parts.size() == 2) {
             QString target = parts[1];
@@ -928,10 +928,10 @@ void TestProfile::placeOfAnotherUser()
         }
         return mine || ::lchown(path.constData(), other, other) == 0;
     };
-    for (const QString& spec : links)
-        QVERIFY(make(spec, true));
-    for (const QString& spec : theirs) {
-        if (!make(spec, false))
+    for (const QString& entry : links)
+        QVERIFY(make(entry, true));
+    for (const QString& entry : theirs) {
+        if (!make(entry, false))
             QSKIP("giving a link or a folder to another account needs root");
     }
     dir_->pointAt(QFile::encodeName(root + QLatin1Char('/') + configHome));
@@ -949,9 +949,9 @@ void TestProfile::placeOfAnotherUser()
     QCOMPARE(readAll(root + QLatin1Char('/') + written), QByteArray("[S]\nk=type=x; touch /tmp/PWNED #\n"));
     QCOMPARE(readAll(root + QStringLiteral("/secret/rc")), QByteArray("export PATH=/usr/bin\n"));
     // The links stay links.
-    for (const QString& spec : links) {
-        if (spec.contains(QLatin1Char('>')))
-            QVERIFY(QFileInfo(root + QLatin1Char('/') + spec.section(QLatin1Char('>'), 0, 0)).isSymLink());
+    for (const QString& entry : links) {
+        if (entry.contains(QLatin1Char('>')))
+            QVERIFY(QFileInfo(root + QLatin1Char('/') + entry.section(QLatin1Char('>'), 0, 0)).isSymLink());
     }
 }
 
