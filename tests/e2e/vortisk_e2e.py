@@ -522,7 +522,8 @@ def wait_for_window(server, name, timeout=10):
 
 ACCOUNT = "vortisk-e2e"
 # The variables that name programs of the build a test may run as the account.
-ACCOUNT_PROGRAMS = ("VORTISK", "VORTISK_HACK", "VORTISK_FAKE_KEYBOARD", "VORTISK_VIRTUAL_POINTER")
+ACCOUNT_PROGRAMS = ("VORTISK", "VORTISK_HACK", "VORTISK_FAKE_KEYBOARD", "VORTISK_VIRTUAL_POINTER",
+                    "VORTISK_OVERLAY_SURFACE")
 _account_copies = None  # the folder of the account's copies, once made
 _build_given = False
 
