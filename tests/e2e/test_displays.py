@@ -9,11 +9,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import display as xdisplay, error  # noqa: E402
-from vortisk_e2e import DISPLAYS, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DISPLAYS, XServer, display_numbers, wait_until  # noqa: E402
 from xorg_dummy import XorgDummy  # noqa: E402
 
-# Far above the suite's own range, so no other test is in the way.
-FIRST = 400
+# Far above the suite's own range, whichever it is, so no other test is in the way: 400 for
+# the default one.
+FIRST = display_numbers().stop + 100
 
 
 def connects(name):
