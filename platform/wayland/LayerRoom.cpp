@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,6 +37,20 @@ constexpr std::uint32_t ButtonMiddle = 0x112;
 constexpr std::uint32_t KeymapOffset = 8;
 // A frame at 60 Hz.
 constexpr std::chrono::milliseconds RestackInterval{16};
+
+// The toolkit's one screen, as its off-screen platform reads screens: the primary output's size.
+QJsonObject toolkitScreens(QSize size)
+{
+    const QJsonObject screen{{"name", "wayland"},
+                             {"x", 0},
+                             {"y", 0},
+                             {"width", size.width()},
+                             {"height", size.height()},
+                             {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96},
+                             {"dpr", 1}};
+    return QJsonObject{{"screens", QJsonArray{screen}}};
+}
 
 Qt::MouseButton qtButton(std::uint32_t button)
 {
@@ -90,11 +105,7 @@ bool LayerRoom::connect()
     screenConfiguration_.setFileTemplate(folder + QStringLiteral("/vortisk-screens-XXXXXX.json"));
     if (!screenConfiguration_.open())
         return false;
-    screenConfiguration_.write(QStringLiteral(R"({"screens":[{"name":"wayland","x":0,"y":0,"width":%1,"height":%2,)"
-                                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                                   .arg(width)
-                                   .arg(height)
-                                   .toUtf8());
+    screenConfiguration_.write(QJsonDocument(toolkitScreens(primarySize_)).toJson(QJsonDocument::Compact));
     screenConfiguration_.flush();
     // Whatever the user chose for the toolkit: it draws, the room shows.
     const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(screenConfiguration_.fileName());
@@ -202,15 +213,7 @@ void LayerRoom::resizeToolkitScreen(QSize size)
     const auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
     if (!set)
         return;
-    const QJsonObject screen{{"name", "wayland"},
-                             {"x", 0},
-                             {"y", 0},
-                             {"width", size.width()},
-                             {"height", size.height()},
-                             {"logicalDpi", 96},
-                             {"logicalBaseDpi", 96},
-                             {"dpr", 1}};
-    set(QJsonObject{{"screens", QJsonArray{screen}}}, native);
+    set(toolkitScreens(size), native);
 }
 
 Output* LayerRoom::primary() const
