@@ -180,16 +180,23 @@ class SwayTest(unittest.TestCase):
         x, y = content()
         corner = (x + DIALOG_PANEL_CORNER[0], y + DIALOG_PANEL_CORNER[1])
 
-        def shows(colour):
-            return wait_until(lambda: self.sway.screenshot().pixel(*corner) == colour, 10)
         def keys(*args):
             # A seat without a keyboard loses the first keys of a new one: wtype waits first.
             return self.sway.command("wtype", "-s", "600", *args).returncode
+
+        def shows(colour):
+            return wait_until(lambda: self.sway.screenshot().pixel(*corner) == colour, 5)
         for key, panel in (("p", SPEED_PANEL), ("s", EXTENT_PANEL)):
-            self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
-            focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
-            self.assertTrue(shows(panel), f"alt+{key}: {self.sway.screenshot().pixel(*corner)} at {corner}, "
-                            f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
+            # Sway may give the keyboard a moment before the toolkit takes the window as active:
+            # a key lost then is pressed again, as a user would.
+            for _ in range(3):
+                self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
+                if shows(panel):
+                    break
+            else:
+                focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
+                self.fail(f"alt+{key}: {self.sway.screenshot().pixel(*corner)} at {corner}, "
+                          f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
         # The pressed button has the focus: one Tab reaches the extent box.
         self.assertEqual(keys("-k", "Tab", "-M", "ctrl", "a", "-m", "ctrl", "2.5"), 0)
         self.assertEqual(keys("-M", "alt", "o", "-m", "alt"), 0)
