@@ -3,6 +3,8 @@
 #include "platform/wayland/Display.h"
 #include "platform/wayland/Output.h"
 
+#include <cmath>
+
 namespace platform::wayland {
 
 namespace {
@@ -43,16 +45,27 @@ const xdg_toplevel_listener LayerSurface::toplevelListener = {
     .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
 };
 
+const wp_fractional_scale_v1_listener LayerSurface::scaleListener = {
+    .preferred_scale =
+        [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+            auto* self = static_cast<LayerSurface*>(data);
+            self->preferredScale_ = scale;
+            self->chooseScale();
+        },
+};
+
 void LayerSurface::configure(QSize size)
 {
     if (!configured_ || size != size_) {
         size_ = size;
+        pixels_ = QSize();
         buffers_.clear();
         pieceBuffers_.clear();
         shownPiece_ = Piece();
         invalidateAll();
     }
     configured_ = true;
+    chooseScale();
     if (onConfigured)
         onConfigured();
 }
@@ -69,6 +82,12 @@ const wl_callback_listener LayerSurface::frameListener = {
 LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place) : display_(display), output_(output)
 {
     surface_ = wl_compositor_create_surface(display.compositor());
+    if (display.viewporter())
+        viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+    if (wp_fractional_scale_manager_v1* scales = display.fractionalScales()) {
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(scales, surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &scaleListener, this);
+    }
     if (display.windowManager()) {
         becomeWindow(place);
         return;
@@ -126,6 +145,10 @@ LayerSurface::~LayerSurface()
         xdg_toplevel_destroy(toplevel_);
     if (window_)
         xdg_surface_destroy(window_);
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
     buffers_.clear();
 }
@@ -138,6 +161,46 @@ void LayerSurface::restack()
     wl_surface_commit(surface_);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(surface_);
+}
+
+void LayerSurface::outputChanged()
+{
+    chooseScale();
+}
+
+void LayerSurface::chooseScale()
+{
+    // Between whole scales the compositor tells the surface its own (in 120ths), and the
+    // buffer is shown at the surface's size; at a whole one the surface is told the scale.
+    double scale = output_.wholeScale();
+    int bufferScale = output_.wholeScale();
+    if (fractional_) {
+        scale = preferredScale_ ? preferredScale_ / 120.0 : output_.scale();
+        bufferScale = 1;
+    }
+    const QSize pixels = size_.isEmpty() ? QSize()
+                                         : QSize(static_cast<int>(std::lround(size_.width() * scale)),
+                                                 static_cast<int>(std::lround(size_.height() * scale)));
+    if (scale == scale_ && bufferScale == bufferScale_ && pixels == pixels_)
+        return;
+    scale_ = scale;
+    bufferScale_ = bufferScale;
+    pixels_ = pixels;
+    buffers_.clear();
+    pieceBuffers_.clear();
+    shownPiece_ = Piece();
+    invalidateAll();
+}
+
+QRect LayerSurface::inBuffer(const QRect& rect) const
+{
+    if (scale_ == 1.0)
+        return rect;
+    const int left = static_cast<int>(std::floor(rect.x() * scale_));
+    const int top = static_cast<int>(std::floor(rect.y() * scale_));
+    const int right = static_cast<int>(std::ceil((rect.x() + rect.width()) * scale_));
+    const int bottom = static_cast<int>(std::ceil((rect.y() + rect.height()) * scale_));
+    return QRect(left, top, right - left, bottom - top) & QRect(QPoint(0, 0), pixels_);
 }
 
 void LayerSurface::invalidate(const QRegion& region)
@@ -158,9 +221,11 @@ ShmBuffer* LayerSurface::freeBuffer()
     }
     if (buffers_.size() >= MostBuffers)
         return nullptr;
-    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), pixels_.width(), pixels_.height());
     if (!buffer->valid())
         return nullptr;
+    // Painted in the surface's coordinates, at the output's own pixels.
+    buffer->image().setDevicePixelRatio(scale_);
     // A new buffer holds nothing yet.
     buffer->stale = QRect(QPoint(0, 0), size_);
     buffers_.push_back(std::move(buffer));
@@ -223,7 +288,7 @@ bool LayerSurface::showPiece()
 void LayerSurface::draw()
 {
     // Without a painter (a surface on its way out) the last frame stays as it is.
-    if (!configured_ || closed_ || frame_ || size_.isEmpty() || !paint)
+    if (!configured_ || closed_ || frame_ || size_.isEmpty() || pixels_.isEmpty() || !paint)
         return;
     const bool pieceChanged = !(piece_ == shownPiece_) && paintPiece;
     if (pending_.isEmpty() && !pieceChanged)
@@ -239,8 +304,14 @@ void LayerSurface::draw()
         paint(buffer->image(), buffer->stale);
         buffer->stale = QRegion();
         wl_surface_attach(surface_, buffer->handle(), 0, 0);
-        for (const QRect& rect : pending_)
-            wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+        wl_surface_set_buffer_scale(surface_, bufferScale_);
+        // A buffer of a scale between whole ones is shown at the surface's size.
+        if (fractional_)
+            wp_viewport_set_destination(viewport_, size_.width(), size_.height());
+        for (const QRect& rect : pending_) {
+            const QRect pixels = inBuffer(rect);
+            wl_surface_damage_buffer(surface_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+        }
         pending_ = QRegion();
         buffer->setBusy();
     }
