@@ -408,6 +408,9 @@ void LayerRoom::beforeWaiting()
             if (recolored || (showsWindow && changedHands))
                 surface->invalidateAll();
             const bool scaled = surface->scale() != 1.0;
+            // The colour alone: the window's, or a cover's, with the picture above it apart.
+            const bool plain = !showsWindow || (!drawnByToolkit && !scaled);
+            surface->setPlainColor(plain ? std::optional<QRgb>(toQColor(color).rgb()) : std::nullopt);
             if (showsWindow && scaled) {
                 surface->setPiece({});
                 if (layerChanged && !drawnByToolkit)

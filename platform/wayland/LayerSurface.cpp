@@ -10,6 +10,10 @@ namespace platform::wayland {
 namespace {
 // One shown, one drawn: a frame waits while the compositor still reads both.
 constexpr std::size_t MostBuffers = 2;
+// A surface of one colour: a few pixels of it, of which the compositor stretches the middle
+// ones, so that no edge of its sampling reaches past the colour (sway's pixman renderer
+// shows the desktop through the last column of one stretched pixel).
+constexpr int PlainSide = 4;
 } // namespace
 
 const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
@@ -151,6 +155,7 @@ LayerSurface::~LayerSurface()
         wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
     buffers_.clear();
+    plainBuffers_.clear();
 }
 
 void LayerSurface::restack()
@@ -201,6 +206,13 @@ QRect LayerSurface::inBuffer(const QRect& rect) const
     const int right = static_cast<int>(std::ceil((rect.x() + rect.width()) * scale_));
     const int bottom = static_cast<int>(std::ceil((rect.y() + rect.height()) * scale_));
     return QRect(left, top, right - left, bottom - top) & QRect(QPoint(0, 0), pixels_);
+}
+
+void LayerSurface::setPlainColor(std::optional<QRgb> color)
+{
+    if (color != plain_)
+        invalidateAll();
+    plain_ = color;
 }
 
 void LayerSurface::invalidate(const QRegion& region)
@@ -285,18 +297,57 @@ bool LayerSurface::showPiece()
     return true;
 }
 
+bool LayerSurface::drawPlain()
+{
+    ShmBuffer* buffer = nullptr;
+    for (auto& each : plainBuffers_) {
+        if (!each->busy())
+            buffer = each.get();
+    }
+    if (!buffer) {
+        if (plainBuffers_.size() >= MostBuffers)
+            return false;
+        plainBuffers_.push_back(std::make_unique<ShmBuffer>(display_.shm(), PlainSide, PlainSide));
+        if (!plainBuffers_.back()->valid()) {
+            plainBuffers_.pop_back();
+            return false;
+        }
+        buffer = plainBuffers_.back().get();
+    }
+    buffer->image().fill(*plain_);
+    wl_surface_attach(surface_, buffer->handle(), 0, 0);
+    wl_surface_set_buffer_scale(surface_, 1);
+    wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1), wl_fixed_from_int(PlainSide - 2),
+                           wl_fixed_from_int(PlainSide - 2));
+    wp_viewport_set_destination(viewport_, size_.width(), size_.height());
+    wl_surface_damage_buffer(surface_, 0, 0, PlainSide, PlainSide);
+    buffer->setBusy();
+    pending_ = QRegion();
+    plainShown_ = true;
+    // What the full buffers held is to be drawn again whole, should they be needed again.
+    for (auto& each : buffers_)
+        each->stale = QRect(QPoint(0, 0), size_);
+    return true;
+}
+
 void LayerSurface::draw()
 {
+    // While a few pixels show the surface, its full buffers go once the compositor has let them go.
+    if (plainShown_)
+        std::erase_if(buffers_, [](const auto& buffer) { return !buffer->busy(); });
     // Without a painter (a surface on its way out) the last frame stays as it is.
     if (!configured_ || closed_ || frame_ || size_.isEmpty() || pixels_.isEmpty() || !paint)
         return;
     const bool pieceChanged = !(piece_ == shownPiece_) && paintPiece;
     if (pending_.isEmpty() && !pieceChanged)
         return;
+    const bool plain = plain_ && viewport_;
     ShmBuffer* buffer = nullptr;
-    if (!pending_.isEmpty() && !(buffer = freeBuffer()))
+    if (!pending_.isEmpty() && !plain && !(buffer = freeBuffer()))
         return;
     if (pieceChanged && !showPiece())
+        return;
+    if (plain && !pending_.isEmpty() && !drawPlain())
         return;
     if (buffer) {
         for (auto& each : buffers_)
@@ -306,13 +357,22 @@ void LayerSurface::draw()
         wl_surface_attach(surface_, buffer->handle(), 0, 0);
         wl_surface_set_buffer_scale(surface_, bufferScale_);
         // A buffer of a scale between whole ones is shown at the surface's size.
-        if (fractional_)
-            wp_viewport_set_destination(viewport_, size_.width(), size_.height());
-        for (const QRect& rect : pending_) {
+        if (viewport_) {
+            wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                   wl_fixed_from_int(-1));
+            if (fractional_)
+                wp_viewport_set_destination(viewport_, size_.width(), size_.height());
+            else
+                wp_viewport_set_destination(viewport_, -1, -1);
+        }
+        // After a few pixels stood for the surface, all of it is new to the compositor.
+        const QRegion damaged = plainShown_ ? QRegion(QRect(QPoint(0, 0), size_)) : pending_;
+        for (const QRect& rect : damaged) {
             const QRect pixels = inBuffer(rect);
             wl_surface_damage_buffer(surface_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
         }
         pending_ = QRegion();
+        plainShown_ = false;
         buffer->setBusy();
     }
     frame_ = wl_surface_frame(surface_);

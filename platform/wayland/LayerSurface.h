@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::wayland {
@@ -62,6 +63,10 @@ public:
     // in its layer: the keyboard let go and taken at once, in two commits it handles in turn.
     void restack();
 
+    // While the surface shows one colour alone (RGB), the compositor stretches a few pixels of it
+    // over the surface: no buffer of the surface's size is kept.
+    void setPlainColor(std::optional<QRgb> color);
+
     void invalidate(const QRegion& region);
     void invalidateAll();
     // The output's scale may have changed.
@@ -81,6 +86,7 @@ private:
     void configure(QSize size);
     void chooseScale();
     QRect inBuffer(const QRect& rect) const;
+    bool drawPlain();
     ShmBuffer* freeBuffer();
     ShmBuffer* freePieceBuffer(QSize size);
     bool showPiece();
@@ -101,6 +107,9 @@ private:
     // The buffer scale the surface is told for its buffers, where the scale is whole.
     int bufferScale_ = 1;
     QSize pixels_;
+    std::optional<QRgb> plain_;
+    bool plainShown_ = false;
+    std::vector<std::unique_ptr<ShmBuffer>> plainBuffers_;
     wl_callback* frame_ = nullptr;
     QSize size_;
     QRegion pending_;
