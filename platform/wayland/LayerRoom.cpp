@@ -202,8 +202,8 @@ void LayerRoom::followPrimary(const Output* leaving)
             continue;
         for (auto& surface : shown->surfaces) {
             if (surface->output().name() == primaryName_) {
-                surface->paintPiece = [&shown = *shown](QImage& picture, QRect part) {
-                    shown.drawing->drawPicture(picture, part);
+                surface->paintPiece = [this, &shown = *shown](QImage& picture, QRect part) {
+                    paintPiece(shown, picture, part);
                 };
             } else {
                 surface->setPiece({});
@@ -268,7 +268,7 @@ void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
             surface.paint = [this, &added, &surface](QImage& picture, const QRegion& region) {
                 paint(added, surface, picture, region);
             };
-            surface.paintPiece = [&added](QImage& picture, QRect part) { added.drawing->drawPicture(picture, part); };
+            surface.paintPiece = [this, &added](QImage& picture, QRect part) { paintPiece(added, picture, part); };
         }
         return;
     }
@@ -290,7 +290,7 @@ void LayerRoom::cover(Shown& shown, Output& output)
         paint(shown, surface, picture, region);
     };
     if (output.name() == primaryName_)
-        surface.paintPiece = [&shown](QImage& picture, QRect part) { shown.drawing->drawPicture(picture, part); };
+        surface.paintPiece = [this, &shown](QImage& picture, QRect part) { paintPiece(shown, picture, part); };
 }
 
 void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region)
@@ -298,7 +298,7 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
     const bool showsWindow = shown.role == Window::Role::Splash || surface.output().name() == primaryName_;
     if (showsWindow && shown.widget) {
         shown.drawing->draw(picture, region, shown.color);
-        if (surface.scale() != 1.0 && !shown.drawing->drawnByToolkit())
+        if (!surface.scaleIsWhole() && !shown.drawing->drawnByToolkit())
             paintScaledPicture(shown, picture, region);
         return;
     }
@@ -309,11 +309,27 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
         painter.fillRect(rect, color);
 }
 
+void LayerRoom::paintPiece(Shown& shown, QImage& picture, QRect part)
+{
+    if (picture.devicePixelRatio() == 1.0) {
+        shown.drawing->drawPicture(picture, part);
+        return;
+    }
+    // Grown as the toolkit grows a picture into a scaled window.
+    if (pictureCopy_.width() < part.width() || pictureCopy_.height() < part.height())
+        pictureCopy_ = QImage(std::max(part.width(), pictureCopy_.width()),
+                              std::max(part.height(), pictureCopy_.height()), QImage::Format_RGB32);
+    shown.drawing->drawPicture(pictureCopy_, part);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), pictureCopy_, QRect(QPoint(0, 0), part.size()));
+}
+
 void LayerRoom::paintScaledPicture(Shown& shown, QImage& picture, const QRegion& region)
 {
-    // A subsurface between whole pixels of the output would be resampled: on a scaled output
-    // the picture's own pixels are grown into the surface's buffer as the toolkit grows them
-    // into a scaled window, each one painted over as many of the output's as it covers.
+    // A subsurface between whole pixels of the output would be resampled: there the picture's
+    // own pixels are grown into the surface's buffer as the toolkit grows them into a scaled
+    // window, each one painted over as many of the output's as it covers.
     const WindowDrawing::Layer layer = shown.drawing->pictureLayer();
     const QRect drawn = region.boundingRect() & layer.place;
     if (drawn.isEmpty())
@@ -407,11 +423,11 @@ void LayerRoom::beforeWaiting()
             const bool showsWindow = shown->role == Window::Role::Splash || surface->output().name() == primaryName_;
             if (recolored || (showsWindow && changedHands))
                 surface->invalidateAll();
-            const bool scaled = surface->scale() != 1.0;
+            const bool apart = surface->scaleIsWhole();
             // The colour alone: the window's, or a cover's, with the picture above it apart.
-            const bool plain = !showsWindow || (!drawnByToolkit && !scaled);
+            const bool plain = !showsWindow || (!drawnByToolkit && apart);
             surface->setPlainColor(plain ? std::optional<QRgb>(toQColor(color).rgb()) : std::nullopt);
-            if (showsWindow && scaled) {
+            if (showsWindow && !apart) {
                 surface->setPiece({});
                 if (layerChanged && !drawnByToolkit)
                     surface->invalidate(layerPlaces);

@@ -67,6 +67,7 @@ private:
     void resizeToolkitScreen(QSize size, double scale);
     void cover(Shown& shown, Output& output);
     void paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region);
+    void paintPiece(Shown& shown, QImage& picture, QRect part);
     void paintScaledPicture(Shown& shown, QImage& picture, const QRegion& region);
     Hit find(wl_surface* surface);
     Shown* saver();

@@ -253,7 +253,7 @@ ShmBuffer* LayerSurface::freePieceBuffer(QSize size)
     if (pieceBuffers_.size() >= MostBuffers)
         return nullptr;
     // Room for a piece as large as the surface: it then never needs new memory.
-    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), pixels_.width(), pixels_.height());
     if (!buffer->valid() || !buffer->reshape(size))
         return nullptr;
     pieceBuffers_.push_back(std::move(buffer));
@@ -281,12 +281,16 @@ bool LayerSurface::showPiece()
     const bool hidden = shownPiece_.place.isEmpty();
     if (hidden || piece_.pixels != shownPiece_.pixels || piece_.size != shownPiece_.size
         || piece_.part != shownPiece_.part) {
-        ShmBuffer* buffer = freePieceBuffer(piece_.part.size());
+        // At a whole scale the piece lies on whole pixels of the output, drawn at them.
+        const int scale = static_cast<int>(scale_);
+        ShmBuffer* buffer = freePieceBuffer(piece_.part.size() * scale);
         if (!buffer)
             return false;
+        buffer->image().setDevicePixelRatio(scale);
         paintPiece(buffer->image(), piece_.part);
         wl_surface_attach(pieceSurface_, buffer->handle(), 0, 0);
-        wl_surface_damage_buffer(pieceSurface_, 0, 0, piece_.part.width(), piece_.part.height());
+        wl_surface_set_buffer_scale(pieceSurface_, scale);
+        wl_surface_damage_buffer(pieceSurface_, 0, 0, buffer->image().width(), buffer->image().height());
         buffer->setBusy();
         wl_surface_commit(pieceSurface_);
     }

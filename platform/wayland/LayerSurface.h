@@ -37,6 +37,9 @@ public:
     // Device pixels to a pixel of the surface: its buffers are drawn at the output's own pixels,
     // their images scaled by it (the surface's own coordinates stay the compositor's).
     double scale() const { return scale_; }
+    // A piece (below) is shown only at a whole scale: between whole pixels of the output the
+    // compositor would resample it.
+    bool scaleIsWhole() const { return scale_ == static_cast<int>(scale_); }
     // A buffer has been shown since the compositor placed it.
     bool shown() const { return shown_; }
     bool closed() const { return closed_; }
@@ -56,7 +59,8 @@ public:
         bool operator==(const Piece&) const = default;
     };
     void setPiece(const Piece& piece) { piece_ = piece; }
-    // Writes the piece's part of the picture into the image, of the part's size.
+    // Writes the piece's part of the picture into the image, of the part's size in the image's
+    // device-independent pixels.
     std::function<void(QImage& picture, QRect part)> paintPiece;
 
     // Where the compositor puts a surface that takes the keyboard again on top of the others
