@@ -86,6 +86,10 @@ Display::~Display()
     outputs_.clear();
     if (placeManager_)
         zxdg_output_manager_v1_destroy(placeManager_);
+    if (fractionalScales_)
+        wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+    if (viewporter_)
+        wp_viewporter_destroy(viewporter_);
     if (layerShell_)
         zwlr_layer_shell_v1_destroy(layerShell_);
     if (windowManager_)
@@ -121,6 +125,11 @@ void Display::announce(std::uint32_t name, const char* interface, std::uint32_t 
         placeManager_ = bind<zxdg_output_manager_v1>(registry_, name, zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : outputs_)
             output->describe(placeManager_);
+    } else if (kind == wp_viewporter_interface.name && !viewporter_) {
+        viewporter_ = bind<wp_viewporter>(registry_, name, wp_viewporter_interface, version, 1);
+    } else if (kind == wp_fractional_scale_manager_v1_interface.name && !fractionalScales_) {
+        fractionalScales_ =
+            bind<wp_fractional_scale_manager_v1>(registry_, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (kind == "org_kde_kwin_shadow_manager") {
         // KWin's own, which any of its programs may use: no other compositor offers it.
         newestOverlayOnTop_ = true;

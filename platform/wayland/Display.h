@@ -28,6 +28,11 @@ public:
     wl_subcompositor* subcompositor() const { return subcompositor_; }
     wl_shm* shm() const { return shm_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    // Null where the compositor has none.
+    wp_viewporter* viewporter() const { return viewporter_; }
+    // Null where the compositor tells no surface a scale between whole ones (or has no viewporter
+    // to show the buffer drawn at it).
+    wp_fractional_scale_manager_v1* fractionalScales() const { return viewporter_ ? fractionalScales_ : nullptr; }
     // Only where the layer shell is missing.
     xdg_wm_base* windowManager() const { return layerShell_ ? nullptr : windowManager_; }
     const Seat* seat() const { return seat_.get(); }
@@ -70,6 +75,8 @@ private:
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     xdg_wm_base* windowManager_ = nullptr;
     zxdg_output_manager_v1* placeManager_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
     std::unique_ptr<Seat> seat_;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* notifier_ = nullptr;

@@ -38,8 +38,9 @@ constexpr std::uint32_t KeymapOffset = 8;
 // A frame at 60 Hz.
 constexpr std::chrono::milliseconds RestackInterval{16};
 
-// The toolkit's one screen, as its off-screen platform reads screens: the primary output's size.
-QJsonObject toolkitScreens(QSize size)
+// The toolkit's one screen, as its off-screen platform reads screens: the primary output's size
+// in the compositor's space, and the output's own pixels to each of those.
+QJsonObject toolkitScreens(QSize size, double scale)
 {
     const QJsonObject screen{{"name", "wayland"},
                              {"x", 0},
@@ -48,7 +49,7 @@ QJsonObject toolkitScreens(QSize size)
                              {"height", size.height()},
                              {"logicalDpi", 96},
                              {"logicalBaseDpi", 96},
-                             {"dpr", 1}};
+                             {"dpr", scale}};
     return QJsonObject{{"screens", QJsonArray{screen}}};
 }
 
@@ -98,6 +99,7 @@ bool LayerRoom::connect()
     if (const Output* home = primary(); home && home->width() > 0 && home->height() > 0) {
         width = home->width();
         height = home->height();
+        primaryScale_ = home->scale();
     }
     primarySize_ = QSize(width, height);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -105,7 +107,8 @@ bool LayerRoom::connect()
     screenConfiguration_.setFileTemplate(folder + QStringLiteral("/vortisk-screens-XXXXXX.json"));
     if (!screenConfiguration_.open())
         return false;
-    screenConfiguration_.write(QJsonDocument(toolkitScreens(primarySize_)).toJson(QJsonDocument::Compact));
+    screenConfiguration_.write(
+        QJsonDocument(toolkitScreens(primarySize_, primaryScale_)).toJson(QJsonDocument::Compact));
     screenConfiguration_.flush();
     // Whatever the user chose for the toolkit: it draws, the room shows.
     const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(screenConfiguration_.fileName());
@@ -127,6 +130,12 @@ void LayerRoom::start()
     screenConfiguration_.remove();
     display_->beforeWaiting = [this] { beforeWaiting(); };
     display_->onOutputChanged = [this](Output& output) {
+        for (auto& shown : shown_) {
+            for (auto& surface : shown->surfaces) {
+                if (&surface->output() == &output)
+                    surface->outputChanged();
+            }
+        }
         followPrimary(nullptr);
         if (Shown* shown = saver())
             cover(*shown, output);
@@ -175,13 +184,15 @@ void LayerRoom::followPrimary(const Output* leaving)
             home = output.get();
     }
     const QSize size = home && home->ready() ? QSize(home->width(), home->height()) : QSize();
-    if (chosen == primaryName_ && size == primarySize_)
+    const double scale = home && home->ready() ? home->scale() : primaryScale_;
+    if (chosen == primaryName_ && size == primarySize_ && scale == primaryScale_)
         return;
     const bool moved = chosen != primaryName_;
     primaryName_ = chosen;
-    if (!size.isEmpty() && size != primarySize_) {
+    if (!size.isEmpty() && (size != primarySize_ || scale != primaryScale_)) {
         primarySize_ = size;
-        resizeToolkitScreen(size);
+        primaryScale_ = scale;
+        resizeToolkitScreen(size, scale);
     }
     if (!moved)
         return;
@@ -191,8 +202,8 @@ void LayerRoom::followPrimary(const Output* leaving)
             continue;
         for (auto& surface : shown->surfaces) {
             if (surface->output().name() == primaryName_) {
-                surface->paintPiece = [&shown = *shown](QImage& picture, QRect part) {
-                    shown.drawing->drawPicture(picture, part);
+                surface->paintPiece = [this, &shown = *shown](QImage& picture, QRect part) {
+                    paintPiece(shown, picture, part);
                 };
             } else {
                 surface->setPiece({});
@@ -202,7 +213,7 @@ void LayerRoom::followPrimary(const Output* leaving)
     }
 }
 
-void LayerRoom::resizeToolkitScreen(QSize size)
+void LayerRoom::resizeToolkitScreen(QSize size, double scale)
 {
     // The toolkit's off-screen platform takes a new description of its screens; the windows
     // laid out for the screen follow its new size as on any other platform.
@@ -213,7 +224,7 @@ void LayerRoom::resizeToolkitScreen(QSize size)
     const auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
     if (!set)
         return;
-    set(toolkitScreens(size), native);
+    set(toolkitScreens(size, scale), native);
 }
 
 Output* LayerRoom::primary() const
@@ -257,7 +268,7 @@ void LayerRoom::present(Window& window, QWidget& widget, Window::Role role)
             surface.paint = [this, &added, &surface](QImage& picture, const QRegion& region) {
                 paint(added, surface, picture, region);
             };
-            surface.paintPiece = [&added](QImage& picture, QRect part) { added.drawing->drawPicture(picture, part); };
+            surface.paintPiece = [this, &added](QImage& picture, QRect part) { paintPiece(added, picture, part); };
         }
         return;
     }
@@ -279,7 +290,7 @@ void LayerRoom::cover(Shown& shown, Output& output)
         paint(shown, surface, picture, region);
     };
     if (output.name() == primaryName_)
-        surface.paintPiece = [&shown](QImage& picture, QRect part) { shown.drawing->drawPicture(picture, part); };
+        surface.paintPiece = [this, &shown](QImage& picture, QRect part) { paintPiece(shown, picture, part); };
 }
 
 void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region)
@@ -287,6 +298,8 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
     const bool showsWindow = shown.role == Window::Role::Splash || surface.output().name() == primaryName_;
     if (showsWindow && shown.widget) {
         shown.drawing->draw(picture, region, shown.color);
+        if (!surface.scaleIsWhole() && !shown.drawing->drawnByToolkit())
+            paintScaledPicture(shown, picture, region);
         return;
     }
     QPainter painter(&picture);
@@ -294,6 +307,41 @@ void LayerRoom::paint(Shown& shown, LayerSurface& surface, QImage& picture, cons
     const QColor color = toQColor(shown.color);
     for (const QRect& rect : region)
         painter.fillRect(rect, color);
+}
+
+void LayerRoom::paintPiece(Shown& shown, QImage& picture, QRect part)
+{
+    if (picture.devicePixelRatio() == 1.0) {
+        shown.drawing->drawPicture(picture, part);
+        return;
+    }
+    // Grown as the toolkit grows a picture into a scaled window.
+    if (pictureCopy_.width() < part.width() || pictureCopy_.height() < part.height())
+        pictureCopy_ = QImage(std::max(part.width(), pictureCopy_.width()),
+                              std::max(part.height(), pictureCopy_.height()), QImage::Format_RGB32);
+    shown.drawing->drawPicture(pictureCopy_, part);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), pictureCopy_, QRect(QPoint(0, 0), part.size()));
+}
+
+void LayerRoom::paintScaledPicture(Shown& shown, QImage& picture, const QRegion& region)
+{
+    // A subsurface between whole pixels of the output would be resampled: there the picture's
+    // own pixels are grown into the surface's buffer as the toolkit grows them into a scaled
+    // window, each one painted over as many of the output's as it covers.
+    const WindowDrawing::Layer layer = shown.drawing->pictureLayer();
+    const QRect drawn = region.boundingRect() & layer.place;
+    if (drawn.isEmpty())
+        return;
+    if (pictureCopy_.width() < drawn.width() || pictureCopy_.height() < drawn.height())
+        pictureCopy_ = QImage(std::max(drawn.width(), pictureCopy_.width()),
+                              std::max(drawn.height(), pictureCopy_.height()), QImage::Format_RGB32);
+    shown.drawing->drawPicture(pictureCopy_,
+                               QRect(layer.part.topLeft() + (drawn.topLeft() - layer.place.topLeft()), drawn.size()));
+    QPainter painter(&picture);
+    painter.setClipRegion(region);
+    painter.drawImage(drawn.topLeft(), pictureCopy_, QRect(QPoint(0, 0), drawn.size()));
 }
 
 void LayerRoom::forget(Window& window)
@@ -366,11 +414,24 @@ void LayerRoom::beforeWaiting()
         shown->color = color;
         const bool changedHands = shown->drawing->look();
         const WindowDrawing::Layer layer = shown->drawing->pictureLayer();
+        const bool layerChanged = layer.place != shown->layer.place || layer.part != shown->layer.part
+            || layer.size != shown->layer.size || layer.pixels != shown->layer.pixels;
+        const QRegion layerPlaces = QRegion(shown->layer.place) + layer.place;
+        shown->layer = layer;
+        const bool drawnByToolkit = shown->drawing->drawnByToolkit();
         for (auto& surface : shown->surfaces) {
             const bool showsWindow = shown->role == Window::Role::Splash || surface->output().name() == primaryName_;
             if (recolored || (showsWindow && changedHands))
                 surface->invalidateAll();
-            if (showsWindow) {
+            const bool apart = surface->scaleIsWhole();
+            // The colour alone: the window's, or a cover's, with the picture above it apart.
+            const bool plain = !showsWindow || (!drawnByToolkit && apart);
+            surface->setPlainColor(plain ? std::optional<QRgb>(toQColor(color).rgb()) : std::nullopt);
+            if (showsWindow && !apart) {
+                surface->setPiece({});
+                if (layerChanged && !drawnByToolkit)
+                    surface->invalidate(layerPlaces);
+            } else if (showsWindow) {
                 const QRect place = layer.place & QRect(QPoint(0, 0), surface->size());
                 surface->setPiece(
                     {place, QRect(layer.part.topLeft() + (place.topLeft() - layer.place.topLeft()), place.size()),

@@ -7,6 +7,7 @@
 #include "platform/wayland/Seat.h"
 #include "platform/wayland/ShellHolder.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -51,6 +52,8 @@ private:
         Window::Role role = Window::Role::Ordinary;
         std::uint32_t color = 0;
         std::unique_ptr<WindowDrawing> drawing;
+        // The picture's layer as last drawn.
+        WindowDrawing::Layer layer;
         std::vector<std::unique_ptr<LayerSurface>> surfaces;
     };
     struct Hit {
@@ -61,9 +64,11 @@ private:
     std::uint32_t choosePrimary(const Output* leaving) const;
     // Chooses the primary output again, as outputs come, change and go (leaving is going).
     void followPrimary(const Output* leaving);
-    void resizeToolkitScreen(QSize size);
+    void resizeToolkitScreen(QSize size, double scale);
     void cover(Shown& shown, Output& output);
     void paint(Shown& shown, LayerSurface& surface, QImage& picture, const QRegion& region);
+    void paintPiece(Shown& shown, QImage& picture, QRect part);
+    void paintScaledPicture(Shown& shown, QImage& picture, const QRegion& region);
     Hit find(wl_surface* surface);
     Shown* saver();
     void beforeWaiting();
@@ -79,6 +84,9 @@ private:
     QTemporaryFile screenConfiguration_;
     std::uint32_t primaryName_ = 0;
     QSize primarySize_;
+    double primaryScale_ = 1;
+    // The picture's pixels on their way to a scaled output, kept for the next frame.
+    QImage pictureCopy_;
     std::vector<std::unique_ptr<Shown>> shown_;
     // The splash's surface stays until the saver's surfaces show: the keyboard never falls
     // to a window in between.

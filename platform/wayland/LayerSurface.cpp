@@ -3,11 +3,17 @@
 #include "platform/wayland/Display.h"
 #include "platform/wayland/Output.h"
 
+#include <cmath>
+
 namespace platform::wayland {
 
 namespace {
 // One shown, one drawn: a frame waits while the compositor still reads both.
 constexpr std::size_t MostBuffers = 2;
+// A surface of one colour: a few pixels of it, of which the compositor stretches the middle
+// ones, so that no edge of its sampling reaches past the colour (sway's pixman renderer
+// shows the desktop through the last column of one stretched pixel).
+constexpr int PlainSide = 4;
 } // namespace
 
 const zwlr_layer_surface_v1_listener LayerSurface::layerListener = {
@@ -43,16 +49,27 @@ const xdg_toplevel_listener LayerSurface::toplevelListener = {
     .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
 };
 
+const wp_fractional_scale_v1_listener LayerSurface::scaleListener = {
+    .preferred_scale =
+        [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+            auto* self = static_cast<LayerSurface*>(data);
+            self->preferredScale_ = scale;
+            self->chooseScale();
+        },
+};
+
 void LayerSurface::configure(QSize size)
 {
     if (!configured_ || size != size_) {
         size_ = size;
+        pixels_ = QSize();
         buffers_.clear();
         pieceBuffers_.clear();
         shownPiece_ = Piece();
         invalidateAll();
     }
     configured_ = true;
+    chooseScale();
     if (onConfigured)
         onConfigured();
 }
@@ -69,6 +86,12 @@ const wl_callback_listener LayerSurface::frameListener = {
 LayerSurface::LayerSurface(Display& display, Output& output, const QRect& place) : display_(display), output_(output)
 {
     surface_ = wl_compositor_create_surface(display.compositor());
+    if (display.viewporter())
+        viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+    if (wp_fractional_scale_manager_v1* scales = display.fractionalScales()) {
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(scales, surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &scaleListener, this);
+    }
     if (display.windowManager()) {
         becomeWindow(place);
         return;
@@ -126,8 +149,13 @@ LayerSurface::~LayerSurface()
         xdg_toplevel_destroy(toplevel_);
     if (window_)
         xdg_surface_destroy(window_);
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
     buffers_.clear();
+    plainBuffers_.clear();
 }
 
 void LayerSurface::restack()
@@ -138,6 +166,53 @@ void LayerSurface::restack()
     wl_surface_commit(surface_);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(surface_);
+}
+
+void LayerSurface::outputChanged()
+{
+    chooseScale();
+}
+
+void LayerSurface::chooseScale()
+{
+    // Between whole scales the compositor tells the surface its own (in 120ths), and the
+    // buffer is shown at the surface's size; at a whole one the surface is told the scale.
+    double scale = output_.wholeScale();
+    int bufferScale = output_.wholeScale();
+    if (fractional_) {
+        scale = preferredScale_ ? preferredScale_ / 120.0 : output_.scale();
+        bufferScale = 1;
+    }
+    const QSize pixels = size_.isEmpty() ? QSize()
+                                         : QSize(static_cast<int>(std::lround(size_.width() * scale)),
+                                                 static_cast<int>(std::lround(size_.height() * scale)));
+    if (scale == scale_ && bufferScale == bufferScale_ && pixels == pixels_)
+        return;
+    scale_ = scale;
+    bufferScale_ = bufferScale;
+    pixels_ = pixels;
+    buffers_.clear();
+    pieceBuffers_.clear();
+    shownPiece_ = Piece();
+    invalidateAll();
+}
+
+QRect LayerSurface::inBuffer(const QRect& rect) const
+{
+    if (scale_ == 1.0)
+        return rect;
+    const int left = static_cast<int>(std::floor(rect.x() * scale_));
+    const int top = static_cast<int>(std::floor(rect.y() * scale_));
+    const int right = static_cast<int>(std::ceil((rect.x() + rect.width()) * scale_));
+    const int bottom = static_cast<int>(std::ceil((rect.y() + rect.height()) * scale_));
+    return QRect(left, top, right - left, bottom - top) & QRect(QPoint(0, 0), pixels_);
+}
+
+void LayerSurface::setPlainColor(std::optional<QRgb> color)
+{
+    if (color != plain_)
+        invalidateAll();
+    plain_ = color;
 }
 
 void LayerSurface::invalidate(const QRegion& region)
@@ -158,9 +233,11 @@ ShmBuffer* LayerSurface::freeBuffer()
     }
     if (buffers_.size() >= MostBuffers)
         return nullptr;
-    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), pixels_.width(), pixels_.height());
     if (!buffer->valid())
         return nullptr;
+    // Painted in the surface's coordinates, at the output's own pixels.
+    buffer->image().setDevicePixelRatio(scale_);
     // A new buffer holds nothing yet.
     buffer->stale = QRect(QPoint(0, 0), size_);
     buffers_.push_back(std::move(buffer));
@@ -176,7 +253,7 @@ ShmBuffer* LayerSurface::freePieceBuffer(QSize size)
     if (pieceBuffers_.size() >= MostBuffers)
         return nullptr;
     // Room for a piece as large as the surface: it then never needs new memory.
-    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), size_.width(), size_.height());
+    auto buffer = std::make_unique<ShmBuffer>(display_.shm(), pixels_.width(), pixels_.height());
     if (!buffer->valid() || !buffer->reshape(size))
         return nullptr;
     pieceBuffers_.push_back(std::move(buffer));
@@ -204,12 +281,16 @@ bool LayerSurface::showPiece()
     const bool hidden = shownPiece_.place.isEmpty();
     if (hidden || piece_.pixels != shownPiece_.pixels || piece_.size != shownPiece_.size
         || piece_.part != shownPiece_.part) {
-        ShmBuffer* buffer = freePieceBuffer(piece_.part.size());
+        // At a whole scale the piece lies on whole pixels of the output, drawn at them.
+        const int scale = static_cast<int>(scale_);
+        ShmBuffer* buffer = freePieceBuffer(piece_.part.size() * scale);
         if (!buffer)
             return false;
+        buffer->image().setDevicePixelRatio(scale);
         paintPiece(buffer->image(), piece_.part);
         wl_surface_attach(pieceSurface_, buffer->handle(), 0, 0);
-        wl_surface_damage_buffer(pieceSurface_, 0, 0, piece_.part.width(), piece_.part.height());
+        wl_surface_set_buffer_scale(pieceSurface_, scale);
+        wl_surface_damage_buffer(pieceSurface_, 0, 0, buffer->image().width(), buffer->image().height());
         buffer->setBusy();
         wl_surface_commit(pieceSurface_);
     }
@@ -220,18 +301,57 @@ bool LayerSurface::showPiece()
     return true;
 }
 
+bool LayerSurface::drawPlain()
+{
+    ShmBuffer* buffer = nullptr;
+    for (auto& each : plainBuffers_) {
+        if (!each->busy())
+            buffer = each.get();
+    }
+    if (!buffer) {
+        if (plainBuffers_.size() >= MostBuffers)
+            return false;
+        plainBuffers_.push_back(std::make_unique<ShmBuffer>(display_.shm(), PlainSide, PlainSide));
+        if (!plainBuffers_.back()->valid()) {
+            plainBuffers_.pop_back();
+            return false;
+        }
+        buffer = plainBuffers_.back().get();
+    }
+    buffer->image().fill(*plain_);
+    wl_surface_attach(surface_, buffer->handle(), 0, 0);
+    wl_surface_set_buffer_scale(surface_, 1);
+    wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1), wl_fixed_from_int(PlainSide - 2),
+                           wl_fixed_from_int(PlainSide - 2));
+    wp_viewport_set_destination(viewport_, size_.width(), size_.height());
+    wl_surface_damage_buffer(surface_, 0, 0, PlainSide, PlainSide);
+    buffer->setBusy();
+    pending_ = QRegion();
+    plainShown_ = true;
+    // What the full buffers held is to be drawn again whole, should they be needed again.
+    for (auto& each : buffers_)
+        each->stale = QRect(QPoint(0, 0), size_);
+    return true;
+}
+
 void LayerSurface::draw()
 {
+    // While a few pixels show the surface, its full buffers go once the compositor has let them go.
+    if (plainShown_)
+        std::erase_if(buffers_, [](const auto& buffer) { return !buffer->busy(); });
     // Without a painter (a surface on its way out) the last frame stays as it is.
-    if (!configured_ || closed_ || frame_ || size_.isEmpty() || !paint)
+    if (!configured_ || closed_ || frame_ || size_.isEmpty() || pixels_.isEmpty() || !paint)
         return;
     const bool pieceChanged = !(piece_ == shownPiece_) && paintPiece;
     if (pending_.isEmpty() && !pieceChanged)
         return;
+    const bool plain = plain_ && viewport_;
     ShmBuffer* buffer = nullptr;
-    if (!pending_.isEmpty() && !(buffer = freeBuffer()))
+    if (!pending_.isEmpty() && !plain && !(buffer = freeBuffer()))
         return;
     if (pieceChanged && !showPiece())
+        return;
+    if (plain && !pending_.isEmpty() && !drawPlain())
         return;
     if (buffer) {
         for (auto& each : buffers_)
@@ -239,9 +359,24 @@ void LayerSurface::draw()
         paint(buffer->image(), buffer->stale);
         buffer->stale = QRegion();
         wl_surface_attach(surface_, buffer->handle(), 0, 0);
-        for (const QRect& rect : pending_)
-            wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
+        wl_surface_set_buffer_scale(surface_, bufferScale_);
+        // A buffer of a scale between whole ones is shown at the surface's size.
+        if (viewport_) {
+            wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                   wl_fixed_from_int(-1));
+            if (fractional_)
+                wp_viewport_set_destination(viewport_, size_.width(), size_.height());
+            else
+                wp_viewport_set_destination(viewport_, -1, -1);
+        }
+        // After a few pixels stood for the surface, all of it is new to the compositor.
+        const QRegion damaged = plainShown_ ? QRegion(QRect(QPoint(0, 0), size_)) : pending_;
+        for (const QRect& rect : damaged) {
+            const QRect pixels = inBuffer(rect);
+            wl_surface_damage_buffer(surface_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+        }
         pending_ = QRegion();
+        plainShown_ = false;
         buffer->setBusy();
     }
     frame_ = wl_surface_frame(surface_);

@@ -1,5 +1,8 @@
 #include "platform/wayland/Output.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::wayland {
 
 const wl_output_listener Output::listener = {
@@ -17,6 +20,8 @@ const wl_output_listener Output::listener = {
             if (!(flags & WL_OUTPUT_MODE_CURRENT))
                 return;
             auto* self = static_cast<Output*>(data);
+            self->modeWidth_ = width;
+            self->modeHeight_ = height;
             if (self->sized_)
                 return;
             self->width_ = width;
@@ -29,7 +34,8 @@ const wl_output_listener Output::listener = {
             if (self->onChanged)
                 self->onChanged();
         },
-    .scale = [](void*, wl_output*, std::int32_t) {},
+    .scale = [](void* data, wl_output*,
+                std::int32_t factor) { static_cast<Output*>(data)->wholeScale_ = std::max(1, factor); },
     .name = [](void*, wl_output*, const char*) {},
     .description = [](void*, wl_output*, const char*) {},
 };
@@ -60,6 +66,17 @@ const zxdg_output_v1_listener Output::placeListener = {
     .name = [](void*, zxdg_output_v1*, const char*) {},
     .description = [](void*, zxdg_output_v1*, const char*) {},
 };
+
+double Output::scale() const
+{
+    // A turned output has its mode's sides the other way round: the longer sides are compared.
+    const int mode = std::max(modeWidth_, modeHeight_);
+    const int place = std::max(width_, height_);
+    if (!sized_ || mode <= 0 || place <= 0)
+        return wholeScale_;
+    // In the 120ths that the compositor's fractional scales are told in.
+    return std::max(1.0, std::round(120.0 * mode / place)) / 120.0;
+}
 
 Output::Output(wl_output* output, std::uint32_t name) : output_(output), name_(name)
 {

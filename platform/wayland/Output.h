@@ -24,6 +24,11 @@ public:
     int y() const { return y_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Device pixels to a pixel of the compositor's space: the mode's size over the place's
+    // where both are known (1.5 where sway scales by 1.5), else the whole scale it names.
+    double scale() const;
+    // The whole scale the compositor names: its own scale, rounded up where it is not whole.
+    int wholeScale() const { return wholeScale_; }
     // The compositor has told all it has to tell for now.
     bool ready() const { return ready_; }
     // Asks for the output's place and size in the compositor's space.
@@ -40,6 +45,8 @@ private:
     zxdg_output_v1* place_ = nullptr;
     std::uint32_t name_;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    int modeWidth_ = 0, modeHeight_ = 0;
+    int wholeScale_ = 1;
     bool placed_ = false;
     bool sized_ = false;
     bool ready_ = false;

@@ -5,6 +5,8 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-client.h"
+#include "viewporter-client.h"
 #include "xdg-output-client.h"
 #include "xdg-shell-client.h"
 #define namespace surface_namespace
