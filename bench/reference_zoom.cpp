@@ -105,7 +105,8 @@ public:
         homeHeight_ = static_cast<float>(std::nearbyint(height_));
     }
 
-    void tick()
+    // Not inlined into the timer's slot: a counted run counts its calls.
+    [[gnu::noinline]] void tick()
     {
         if (!busy_) {
             static constexpr unsigned Increments[4] = {0, 1, 220, 220};
