@@ -1,14 +1,21 @@
 // The saver's zoom drawn the plain Qt way, as the yardstick of a tick's cost:
 // a full-screen widget that repaints the picture's old and new rectangles each
 // tick with QPainter, and the whole window when its colour creeps at a cycle's
-// start. Same cycle, steps and extent as the saver. "smooth" draws the picture
-// scaled to the zooming frame with smooth scaling (the saver's Expand&ing);
-// "unscaled" draws it at its own size from the frame's corner, cut to the frame
-// (the saver's default settings, Mov&ing).
+// start. The same work as the saver's: the same cycle, steps and extent, the
+// frame kept in twips and rounded to pixels as the saver keeps and rounds it,
+// so that every tick draws the same rectangles; each pixel painted once (the
+// background only where the picture is not); the pointer hidden as the saver
+// hides it, since a server that draws it in software would otherwise redraw it
+// under every put. "smooth" draws the picture scaled to the zooming frame with
+// smooth scaling (the saver's Expand&ing); "unscaled" draws it at its own size
+// from the frame's corner, cut to the frame (the saver's default settings,
+// Mov&ing).
 //
 //     reference_zoom picture.bmp [interval-ms] [extent] [smooth|unscaled]
 //
 // On a termination signal it prints a tick report in the saver's own format.
+// REFERENCE_FRAMES=file: each tick's frame in pixels, a line a tick, for a
+// look at the rectangles beside the saver's.
 
 #include <QApplication>
 #include <QImage>
@@ -18,10 +25,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -38,6 +50,25 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The saver's pointer hiding: the same request to the same server.
+bool hidePointer()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    xcb_xfixes_query_version_reply_t* version =
+        xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr);
+    const bool canHide = version && version->major_version >= 4;
+    std::free(version);
+    if (!canHide)
+        return false;
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen))
+        xcb_xfixes_hide_cursor(connection, screen.data->root);
+    xcb_flush(connection);
+    return true;
+}
+
 // Left, top, width, height signs of the four drift patterns while growing.
 constexpr int Growing[4][4] = {{-1, -1, 1, 1}, {1, -1, 1, 1}, {1, 1, 1, 1}, {-1, 1, 1, 1}};
 
@@ -46,20 +77,40 @@ public:
     ZoomWidget(QImage image, double extent, bool scaled) : image_(std::move(image)), extent_(extent), scaled_(scaled)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        if (const char* path = std::getenv("REFERENCE_FRAMES"); path && *path)
+            frames_ = std::fopen(path, "we");
     }
 
+    ~ZoomWidget() override
+    {
+        if (frames_)
+            std::fclose(frames_);
+    }
+
+    // Centred as the saver centres its picture, in twips; the home's values
+    // rounded half to even as the saver keeps them.
     void place()
     {
-        home_ = QRectF((width() - image_.width()) / 2.0, (height() - image_.height()) / 2.0, image_.width(),
-                       image_.height());
-        rect_ = home_;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        twipsPerPixel_ = screen && screen->logicalDotsPerInchY() > 0
+            ? static_cast<float>(1440.0 / screen->logicalDotsPerInchY())
+            : 15.0f;
+        width_ = static_cast<float>(image_.width()) * twipsPerPixel_;
+        height_ = static_cast<float>(image_.height()) * twipsPerPixel_;
+        left_ = (static_cast<float>(width()) * twipsPerPixel_ - width_) / 2;
+        top_ = (static_cast<float>(height()) * twipsPerPixel_ - height_) / 2;
+        homeLeft_ = static_cast<float>(std::nearbyint(left_));
+        homeTop_ = static_cast<float>(std::nearbyint(top_));
+        homeWidth_ = static_cast<float>(std::nearbyint(width_));
+        homeHeight_ = static_cast<float>(std::nearbyint(height_));
     }
 
-    void tick()
+    // Not inlined into the timer's slot: a counted run counts its calls.
+    [[gnu::noinline]] void tick()
     {
         if (!busy_) {
             static constexpr unsigned Increments[4] = {0, 1, 220, 220};
-            if (colorStep_ > 0) {
+            if (colorStep_ >= 1 && colorStep_ <= 3) {
                 background_ = (background_ + Increments[colorStep_]) & 0xFFFFFF;
                 update();
             }
@@ -68,58 +119,87 @@ public:
         const QRect before = shown();
         if (!shrinking_) {
             busy_ = true;
-            if (rect_.height() <= home_.height() * extent_)
+            if (height_ <= static_cast<float>(static_cast<double>(homeHeight_) * extent_))
                 step(1);
             else
                 shrinking_ = true;
-        } else if (rect_.height() >= home_.height()) {
+        } else if (static_cast<double>(height_) >= homeHeight_) {
             step(-1);
         } else {
             shrinking_ = false;
             busy_ = false;
             drift_ = (drift_ + 1) % 4;
-            rect_ = home_;
+            left_ = homeLeft_;
+            top_ = homeTop_;
+            width_ = homeWidth_;
+            height_ = homeHeight_;
         }
-        update(before);
-        update(shown());
+        if (frames_) {
+            const QRect f = frame();
+            std::fprintf(frames_, "%d %d %d %d\n", f.x(), f.y(), f.width(), f.height());
+        }
+        // A tick that leaves the frame where it was changes no pixel.
+        if (shown() != before) {
+            update(before);
+            update(shown());
+        }
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
+        const QRect part = shown();
         // Red in the low byte, as the saver keeps its colours.
-        painter.fillRect(event->rect(), QColor(background_ & 0xFF, (background_ >> 8) & 0xFF, background_ >> 16));
+        const QColor color(background_ & 0xFF, (background_ >> 8) & 0xFF, background_ >> 16);
+        for (const QRect& r : event->region() - part)
+            painter.fillRect(r, color);
         if (scaled_) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(shown(), image_);
+            painter.drawImage(part, image_);
         } else {
-            const QRect part = shown();
             painter.drawImage(part.topLeft(), image_, QRect(QPoint(0, 0), part.size()));
         }
     }
 
 private:
+    int pixels(float twips) const { return static_cast<int>(std::round(static_cast<double>(twips) / twipsPerPixel_)); }
+
+    QRect frame() const { return QRect(pixels(left_), pixels(top_), pixels(width_), pixels(height_)); }
+
     QRect shown() const
     {
-        const QRect frame = rect_.toRect();
-        return scaled_ ? frame : QRect(frame.topLeft(), image_.size()) & frame;
+        const QRect f = frame();
+        return scaled_ ? f : QRect(f.topLeft(), image_.size()) & f;
     }
 
     void step(int direction)
     {
         const int* s = Growing[drift_];
-        const double w = rect_.width();
-        const double h = rect_.height();
-        rect_ = QRectF(rect_.left() + direction * s[0] * w * 0.05, rect_.top() + direction * s[1] * h * 0.05,
-                       w + direction * s[2] * w * 0.1, h + direction * s[3] * h * 0.1);
+        const float l = left_;
+        const float t = top_;
+        const float w = width_;
+        const float h = height_;
+        left_ = static_cast<float>(l + direction * s[0] * w * 0.05);
+        top_ = static_cast<float>(t + direction * s[1] * h * 0.05);
+        width_ = static_cast<float>(w + direction * s[2] * w * 0.1);
+        height_ = static_cast<float>(h + direction * s[3] * h * 0.1);
     }
 
     QImage image_;
     double extent_;
     bool scaled_;
-    QRectF home_;
-    QRectF rect_;
+    std::FILE* frames_ = nullptr;
+    float twipsPerPixel_ = 15.0f;
+    // The frame in twips, as the saver's picture control keeps it.
+    float left_ = 0;
+    float top_ = 0;
+    float width_ = 0;
+    float height_ = 0;
+    float homeLeft_ = 0;
+    float homeTop_ = 0;
+    float homeWidth_ = 0;
+    float homeHeight_ = 0;
     unsigned background_ = 0;
     int colorStep_ = 0;
     int drift_ = 0;
@@ -148,6 +228,10 @@ int main(int argc, char** argv)
     if (mode != "smooth" && mode != "unscaled") {
         std::fprintf(stderr, "reference_zoom: no mode %s (smooth or unscaled)\n", argv[4]);
         return 2;
+    }
+    if (!hidePointer()) {
+        std::fprintf(stderr, "reference_zoom: the X server cannot hide the pointer\n");
+        return 1;
     }
 
     ZoomWidget widget(image, extent, mode == "smooth");

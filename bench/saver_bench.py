@@ -219,6 +219,11 @@ class Sample:
         self.stalls = [stall for stall in stalls if self.first <= stall[0] <= self.last]
         self.disturbed = any(begin <= when <= end for when, _ in stalls for begin, end in self.spans if end)
 
+    def plain_tick(self):
+        """What a plain client's tick costs for the same requests: the replay's own CPU (its wake,
+        its requests, the kernel's scaling) and the server's for them."""
+        return self.plain_client_ms + self.floor_x_ms if self.floor_ms is not None else None
+
     def above_floor(self):
         return self.tick_ms - self.floor_ms if self.floor_ms is not None else None
 
@@ -229,7 +234,8 @@ class Sample:
                 f"measured span); {self.ticks} ticks measured: "
                 f"program {self.program_ms:.3f} + server {self.x_ms:.3f} = {self.tick_ms:.3f} ms")
         if self.floor_ms is not None:
-            text += (f"; floor {self.floor_ms:.3f} (server {self.floor_x_ms:.3f} + kernel {self.floor_kernel_ms:.3f})"
+            text += (f"; floor {self.floor_ms:.3f} (server {self.floor_x_ms:.3f} + kernel {self.floor_kernel_ms:.3f}"
+                     f"; the replay's own CPU {self.plain_client_ms:.3f})"
                      f", tick / floor {self.tick_ms / self.floor_ms:.2f}, above {self.above_floor():.3f} ms")
         text += f"; peak {self.memory:.1f} MB (at the end: {parts} MB)"
         if self.stalls:
@@ -283,7 +289,7 @@ def replay_floor(replayer, server, record, sample, picture, cpu):
     if x_start is None or not found:
         return None
     ticks = int(found.group(1))
-    return (x_end - x_start) * 1000 / ticks, float(found.group(2))
+    return (x_end - x_start) * 1000 / ticks, float(found.group(2)), float(found.group(3))
 
 
 def recorded_ticks(record, interval):
@@ -367,8 +373,8 @@ def measure(command, width, height, seconds, wait, settings=None, floor=None, pi
                 result = replay_floor(floor, server, record, sample, picture(config) if picture else None,
                                       program_cpu)
                 if result:
-                    sample.floor_x_ms, sample.floor_kernel_ms = result
-                    sample.floor_ms = sum(result)
+                    sample.floor_x_ms, sample.floor_kernel_ms, sample.plain_client_ms = result
+                    sample.floor_ms = sample.floor_x_ms + sample.floor_kernel_ms
             watch.stop()
             sample.held(watch.stalls)
         finally:
@@ -600,6 +606,21 @@ def main():
         else:
             target(label, "-", "", f"<= {limit}", False)
 
+    def least(label, case, reference, limit):
+        # What the least requests for a mode's pixels cost a plain client and the server, against
+        # the mode's reference: the saver's ratio cannot come under this one. Information.
+        if not chosen_all(case, reference):
+            return
+        if case and reference and case.values(Sample.plain_tick):
+            value = case.median(Sample.plain_tick) / reference.median(lambda s: s.tick_ms)
+            paired = [x.plain_tick() / y.tick_ms for x, y in zip(case.samples, reference.samples)
+                      if x.plain_tick() is not None]
+            target(label, f"{value:.3f} ({case.median(Sample.plain_tick):.3f} / "
+                          f"{reference.median(lambda s: s.tick_ms):.3f} ms)",
+                   f"{min(paired):.3f}-{max(paired):.3f}", f"(the saver's <= {limit})", True, information=True)
+        else:
+            target(label, "-", "", f"(the saver's <= {limit})", True, information=True)
+
     def to_floor(label, case, limit):
         # Each run's tick against its own floor, on the same server, then the median.
         if not chosen_all(case):
@@ -658,6 +679,8 @@ def main():
     growth("above floor 3840x2160 / 1920x1080, Expand&ing", scaled_large, scaled, 1.1)
     ratio("default settings per tick / unscaled reference per tick", builtin, ref_unscaled, 0.3)
     ratio("Expand&ing per tick / smooth reference per tick", scaled, ref_smooth, 0.3)
+    least("plain client's tick for the default settings' requests / unscaled reference", builtin, ref_unscaled, 0.3)
+    least("plain client's tick for Expand&ing's requests / smooth reference", scaled, ref_smooth, 0.3)
     ratio("headless sway per tick / Xvfb per tick (program + server)", wayland, builtin, 1.5)
     # The same scene for a host costs no more than the saver's; a tenth for the noise between runs.
     ratio("vortisk-hack per tick / built-in Expand&ing per tick", hack, scaled, 1.1)

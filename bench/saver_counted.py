@@ -19,6 +19,9 @@ from callgrind_counts import Part
 from vortisk_e2e import Run, XServer
 
 TICK = r"Form1::Timer1_Timer\("
+REFERENCE_TICK = r"ZoomWidget::tick\("
+FLOWER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "flower.bmp")
+REFERENCE_START_SECONDS = 15  # valgrind's start and the first cycles; no splash
 KERNEL = r"^platform::SmoothScaler::"
 RESOLUTION = 0.005  # of the server's work a tick: a tick more or less at either end of a span
 START_SECONDS = 30  # valgrind's start, the splash and the first cycles, at callgrind's pace
@@ -199,11 +202,51 @@ def replay(floor, server, profile, record, first, ticks):
     return part
 
 
+def count_reference(reference, width, height, mode, ticks):
+    """The plain Qt reference of a mode (bench/reference_zoom.cpp) counted as the saver is: its
+    instructions a tick and its server's, over `ticks` of its own ticks. The two parts are dumped
+    together, so the server's holds the same ticks to a tick at either end."""
+    folder = tempfile.mkdtemp(prefix="vortisk-counted-")
+    program_profile = Profile(os.path.join(folder, "reference.out"))
+    server_profile = Profile(os.path.join(folder, "server.out"))
+    try:
+        server = CountedXvfb(width, height, server_profile.path)
+        try:
+            process = subprocess.Popen(["valgrind", "--tool=callgrind", "--quiet",
+                                        f"--callgrind-out-file={program_profile.path}", reference, FLOWER, "20", "4",
+                                        mode], env={**os.environ, "DISPLAY": server.name},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(REFERENCE_START_SECONDS)
+                program_profile.dump(process.pid)
+                server_profile.dump(server.process.pid)
+                counted = instructions = 0
+                while counted < ticks:
+                    time.sleep(max(0.5, min(5.0, (ticks - counted) / 50)))
+                    part = program_profile.dump(process.pid)
+                    counted += part.calls_of(REFERENCE_TICK)
+                    instructions += part.total
+                # The server's part since the same start, through the same ticks.
+                server_part = server_profile.dump(server.process.pid)
+            finally:
+                process.terminate()
+                process.wait(120)
+        finally:
+            server.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if counted == 0:
+        return None
+    return instructions / counted, server_part.total / counted, counted
+
+
 CASES = (
     ("default", "built-in picture, default settings", []),
     ("expanding", "built-in picture, Expand&ing", ["type=Expand&ing"]),
 )
 SIZES = ((1920, 1080), (3840, 2160))
+# Each case's plain Qt reference, as the timed pairs have it.
+REFERENCES = (("default", "unscaled"), ("expanding", "smooth"))
 
 
 def main(vortisk, ticks):
@@ -213,6 +256,7 @@ def main(vortisk, ticks):
         print("--counted needs valgrind (apt-get install valgrind)")
         return ["counted run: no valgrind"]
     floor = os.path.join(os.path.dirname(os.path.dirname(vortisk)), "bench", "floor_replay")
+    reference = os.path.join(os.path.dirname(os.path.dirname(vortisk)), "bench", "reference_zoom")
     os.environ["VORTISK_TICK_REPORT"] = "1"
     print(f"counted under callgrind: {ticks} of the saver's ticks a run, then their floor replayed; instructions "
           f"a tick; load average {os.getloadavg()[0]:.1f}")
@@ -223,6 +267,13 @@ def main(vortisk, ticks):
             found = count(vortisk, floor, width, height, settings, ticks)
             counts[key, width] = found
             print(found.line() if found else "  no count", flush=True)
+    references = {}
+    for key, mode in REFERENCES:
+        print(f"reference, {mode}, 1920x1080:", flush=True)
+        found = count_reference(reference, 1920, 1080, mode, ticks)
+        references[key] = found
+        print(f"  {found[2]} ticks counted: program {found[0] / 1e3:.1f}k instructions a tick, server "
+              f"{found[1] / 1e3:.1f}k" if found else "  no count", flush=True)
     rows = []
     for key, name, _ in CASES:
         for width, height in SIZES:
@@ -257,8 +308,22 @@ def main(vortisk, ticks):
                 rows.append((label, f"none to grow ({shown})", "<= 1.1", big.excess <= big.server * RESOLUTION))
         else:
             rows.append((label, "-", "<= 1.1", False))
+    # The timed pairs judge; counted, a saver's tick and its floor against the same work the
+    # plain Qt way show how much of a pair is the work itself.
+    for key, name, _ in CASES:
+        mode = dict(REFERENCES)[key]
+        found, against = counts[key, 1920], references[key]
+        if found and against:
+            whole = against[0] + against[1]
+            saver = found.program + found.server
+            least = found.floor + found.kernel
+            rows.append((f"{name} / {mode} reference, 1920x1080, counted",
+                         f"{saver / whole:.3f} ({saver / 1e3:.1f}k / {whole / 1e3:.1f}k)", "info", True))
+            rows.append((f"its floor (server + kernel) / {mode} reference, 1920x1080, counted",
+                         f"{least / whole:.3f} ({least / 1e3:.1f}k / {whole / 1e3:.1f}k)", "info", True))
     print("\ncounted targets:")
     width = max(len(row[0]) for row in rows)
     for label, shown, goal, ok in rows:
-        print(f"  {label:<{width}}  {shown:<32} target {goal:<8} {'ok' if ok else 'MISSED'}")
+        verdict = "info" if goal == "info" else "ok" if ok else "MISSED"
+        print(f"  {label:<{width}}  {shown:<32} target {goal:<8} {verdict}")
     return [row[0] for row in rows if not row[3]]

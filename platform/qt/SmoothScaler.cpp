@@ -29,10 +29,42 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w)
     return redBlue | alphaGreen;
 }
 
+#if defined(VORTISK_AVX2_DISPATCH)
+// Eight pixels a step, the same sums as below: unpacking and packing both
+// work within each half of the registers, so the pixels keep their order.
+__attribute__((target("avx2"))) int mixDownWide(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w,
+                                                std::uint32_t* out, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(WeightOne - w));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb));
+        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb));
+        low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
+        high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+const bool hasWideRegisters = __builtin_cpu_supports("avx2");
+#endif
+
 // Two rows mixed into one, the second weighing w/256.
 void mixDown(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t w, std::uint32_t* out, int count)
 {
     int i = 0;
+#if defined(VORTISK_AVX2_DISPATCH)
+    if (hasWideRegisters)
+        i = mixDownWide(a, b, w, out, count);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
@@ -97,8 +129,6 @@ __attribute__((target("avx2"))) int mixAcrossWide(const std::uint32_t* line, int
     }
     return i;
 }
-
-const bool hasWideRegisters = __builtin_cpu_supports("avx2");
 #endif
 
 // One source row mixed across: target pixel i mixes left[i] and right[i], the

@@ -71,6 +71,55 @@ QImage scaledPart(const QImage& source, QSize size, QRect part, const SmoothScal
     return result;
 }
 
+// Smooth scaling one pixel at a time, as the kernel's sums are meant to come out: pixel
+// centres on pixel centres in 16.16 steps, the edges repeated, weights in 256ths, mixed
+// across each source row first, then down between two such rows, each sum rounded.
+std::uint32_t mixedByHand(std::uint32_t a, std::uint32_t b, std::uint32_t w)
+{
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t x = (a >> shift) & 0xFF;
+        const std::uint32_t y = (b >> shift) & 0xFF;
+        result |= ((x * (256 - w) + y * w + 128) >> 8) << shift;
+    }
+    return result;
+}
+
+struct HandSample {
+    int first;
+    int second;
+    std::uint32_t weight;
+};
+
+HandSample sampleByHand(std::int64_t index, std::int64_t length, int sourceLength)
+{
+    const std::int64_t step = (static_cast<std::int64_t>(sourceLength) << 16) / length;
+    const std::int64_t position = index * step + step / 2 - 0x8000;
+    if (position <= 0)
+        return {0, 0, 0};
+    const int first = static_cast<int>(position >> 16);
+    if (first >= sourceLength - 1)
+        return {sourceLength - 1, sourceLength - 1, 0};
+    return {first, first + 1, static_cast<std::uint32_t>((position >> 8) & 0xFF)};
+}
+
+QImage scaledByHand(const QImage& source, QSize size, QRect part)
+{
+    QImage result(part.size(), source.format());
+    for (int y = 0; y < part.height(); ++y) {
+        const HandSample down = sampleByHand(part.top() + y, size.height(), source.height());
+        for (int x = 0; x < part.width(); ++x) {
+            const HandSample across = sampleByHand(part.left() + x, size.width(), source.width());
+            auto row = [&](int sourceRow) {
+                return mixedByHand(source.pixel(across.first, sourceRow), source.pixel(across.second, sourceRow),
+                                   across.weight);
+            };
+            result.setPixel(x, y, mixedByHand(row(down.first), row(down.second), down.weight));
+        }
+    }
+    return result;
+}
+
 // A window of its own with one picture control, on virtual time.
 struct Stage {
     explicit Stage(QImage image)
@@ -112,6 +161,8 @@ private slots:
     void closeToTheToolkitsSmoothScaling();
     void partsMatchTheWhole_data();
     void partsMatchTheWhole();
+    void everyPixelIsItsExactSum_data();
+    void everyPixelIsItsExactSum();
     void strongReductionAverages();
     void cacheKeepsWithinItsBudget();
     void stretchedDrawing_data();
@@ -199,6 +250,39 @@ void PictureDrawingTest::partsMatchTheWhole()
     QCOMPARE(scaledPart(source, size, part), whole.copy(part));
     const SmoothScaler::AcrossRows rows = SmoothScaler::across(source, size.width());
     QCOMPARE(scaledPart(source, size, part, &rows), whole.copy(part));
+}
+
+void PictureDrawingTest::everyPixelIsItsExactSum_data()
+{
+    // Widths of every remainder by eight and four, where wide steps hand over to narrow ones;
+    // a reduction, whose neighbours are gathered; parts that start inside the picture.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("part");
+    QTest::newRow("4 times") << QSize(320, 240) << QRect(0, 0, 320, 240);
+    for (int width = 81; width <= 95; width += 2)
+        QTest::addRow("width %d", width) << QSize(width, 75) << QRect(0, 0, width, 75);
+    QTest::newRow("0.6 times") << QSize(48, 36) << QRect(0, 0, 48, 36);
+    QTest::newRow("part inside") << QSize(517, 389) << QRect(131, 77, 203, 150);
+    QTest::newRow("right edge") << QSize(517, 389) << QRect(500, 300, 17, 89);
+}
+
+void PictureDrawingTest::everyPixelIsItsExactSum()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, part);
+    QImage source = pattern(80, 60).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Alpha of its own in every pixel, premultiplied, so that no channel rides along.
+    for (int y = 0; y < source.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int alpha = 255 - (x * 7 + y * 13) % 200;
+            line[x] = qPremultiply(qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alpha));
+        }
+    }
+    const QImage expected = scaledByHand(source, size, part);
+    QCOMPARE(scaledPart(source, size, part), expected);
+    const SmoothScaler::AcrossRows rows = SmoothScaler::across(source, size.width());
+    QCOMPARE(scaledPart(source, size, part, &rows), expected);
 }
 
 void PictureDrawingTest::strongReductionAverages()
