@@ -287,8 +287,13 @@ class KWinDialogTest(unittest.TestCase):
 
         def has_keyboard():
             with open(heard, errors="replace") as log:
-                # libwayland 1.23 names objects wl_keyboard#12, earlier ones wl_keyboard@12.
-                return re.search(r"wl_keyboard[@#]\d+\.enter\(", log.read()) is not None
+                said = log.read()
+            # libwayland 1.23 names objects wl_keyboard#12, earlier ones wl_keyboard@12. The
+            # toolkit takes its window as active only once it has answered the configure that
+            # said so: a shortcut before then is lost.
+            told = set(re.findall(r"(?<!-> )xdg_surface[@#]\d+\.configure\((\d+)\)", said))
+            answered = set(re.findall(r"-> xdg_surface[@#]\d+\.ack_configure\((\d+)\)", said))
+            return re.search(r"wl_keyboard[@#]\d+\.enter\(", said) is not None and told <= answered
         self.assertTrue(wait_until(lambda: os.path.exists(heard) and has_keyboard() or dialog.poll() is not None,
                                    20), "the dialog never got the keyboard")
         self.assertIsNone(dialog.poll(), "the dialog did not open")
