@@ -566,8 +566,9 @@ void LayerRoom::keyboardEntered(wl_surface* surface)
 {
     keyboardOnOurs_ = surface != nullptr;
     // Back on the surface it left: not handed on between ours, but taken by another window and
-    // taken back by a restacking under way.
-    if (keyboardInDoubt_ && surface && surface == keyboardLeftFrom_)
+    // taken back by a restacking under way. Without restacking it is the compositor that kept
+    // it with us (sway does so as a new window maps).
+    if (keyboardInDoubt_ && surface && surface == keyboardLeftFrom_ && restacking_.isActive())
         keyboardTakenBack_ = true;
 }
 

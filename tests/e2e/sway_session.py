@@ -32,6 +32,7 @@ class WaylandSession:
         self.env.update({name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")})
         self.log = tempfile.TemporaryFile()
         self.process = None
+        self.keyboard = None
 
     def own(self):
         """Hands the folder and everything in it to the session's user."""
@@ -71,6 +72,8 @@ class WaylandSession:
             os.chown(path, self.entry.pw_uid, self.entry.pw_gid)
 
     def close(self):
+        if self.keyboard:
+            stop(self.keyboard)
         if self.process:
             stop(self.process)
         self.log.close()
@@ -98,6 +101,16 @@ class SwaySession(WaylandSession):
         if not wait_until(self._linked, 30, step=0.1) or not wait_until(self._bar_shown, 30, step=0.2):
             self.close()
             raise RuntimeError("sway did not start: " + self.compositor_log())
+        # A user's seat has its keyboard from the start: without one, a program only asks for
+        # the keyboard once wtype's comes, and the first keys race that.
+        self.keyboard = self.start("wtype", "-s", "2000000", output=False)
+        if not wait_until(self._has_keyboard, 10, step=0.1):
+            self.close()
+            raise RuntimeError("sway took no keyboard: " + self.compositor_log())
+
+    def _has_keyboard(self):
+        inputs = self.swaymsg("-t", "get_inputs").stdout
+        return b'"type": "keyboard"' in inputs
 
     def _linked(self):
         if self.process.poll() is not None:
@@ -120,9 +133,9 @@ class SwaySession(WaylandSession):
         """The whole layout."""
         return Shot(self.command("grim", "-t", "ppm", "-").stdout)
 
-    def keys(self, text):
-        # A seat without a keyboard loses the first keys of a new one: wtype waits first.
-        return self.command("wtype", "-s", "600", text).returncode
+    def keys(self, *args):
+        """Keys typed on a keyboard of their own, as wtype's arguments say."""
+        return self.command("wtype", *args).returncode
 
     def pointer(self, *steps):
         return self.command(os.environ["VORTISK_VIRTUAL_POINTER"], str(LAYOUT[0]), str(LAYOUT[1]), *steps).returncode
