@@ -5,6 +5,8 @@ WaylandSession is what any compositor of the tests' shares: the account, its fol
 programs."""
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -48,6 +50,30 @@ class WaylandSession:
         self.process = subprocess.Popen(self.drop + ["env", "-u", "WAYLAND_DISPLAY", *command],
                                         env={**self.env, "WAYLAND_DISPLAY": "", **(env or {})}, stdout=self.log,
                                         stderr=subprocess.STDOUT, pass_fds=pass_fds)
+
+    def start_heard(self, heard, *args, env=None):
+        """A program of the session's user whose side of the protocol is written to the file
+        heard as it goes (WAYLAND_DEBUG)."""
+        command = " ".join(shlex.quote(arg) for arg in args)
+        return self.start("sh", "-c", f"exec {command} 2> {shlex.quote(heard)}",
+                          env={**(env or {}), "WAYLAND_DEBUG": "client"})
+
+    @staticmethod
+    def active_with_keyboard(heard):
+        """Whether the program of start_heard has the keyboard and has answered the configure
+        it heard last: the toolkit takes its window as active only then, and a shortcut typed
+        before is lost."""
+        try:
+            with open(heard, errors="replace") as log:
+                said = log.read()
+        except FileNotFoundError:
+            return False
+        # libwayland 1.23 names objects wl_keyboard#12, earlier ones wl_keyboard@12.
+        # An answer to a configure answers those before it too.
+        told = [int(n) for n in re.findall(r"(?<!-> )xdg_surface[@#]\d+\.configure\((\d+)\)", said)]
+        answered = [int(n) for n in re.findall(r"-> xdg_surface[@#]\d+\.ack_configure\((\d+)\)", said)]
+        return re.search(r"wl_keyboard[@#]\d+\.enter\(", said) is not None \
+            and bool(told) and bool(answered) and max(answered) >= max(told)
 
     def compositor_log(self):
         self.log.seek(0)

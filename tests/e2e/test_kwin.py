@@ -281,20 +281,10 @@ class KWinDialogTest(unittest.TestCase):
         kwin.give(config)
         # What the dialog's connection hears from KWin, written down as it comes.
         heard = kwin.writable_path("dialog-protocol")
-        dialog = kwin.start("sh", "-c", f"exec {shlex.quote(os.environ['VORTISK'])} /c 2> {heard}",
-                            env={"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "wayland", "WAYLAND_DEBUG": "client"})
+        dialog = kwin.start_heard(heard, os.environ["VORTISK"], "/c",
+                                  env={"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "wayland"})
         self.addCleanup(lambda: dialog.poll() is None and dialog.kill())
-
-        def has_keyboard():
-            with open(heard, errors="replace") as log:
-                said = log.read()
-            # libwayland 1.23 names objects wl_keyboard#12, earlier ones wl_keyboard@12. The
-            # toolkit takes its window as active only once it has answered the configure that
-            # said so: a shortcut before then is lost.
-            told = set(re.findall(r"(?<!-> )xdg_surface[@#]\d+\.configure\((\d+)\)", said))
-            answered = set(re.findall(r"-> xdg_surface[@#]\d+\.ack_configure\((\d+)\)", said))
-            return re.search(r"wl_keyboard[@#]\d+\.enter\(", said) is not None and told <= answered
-        self.assertTrue(wait_until(lambda: os.path.exists(heard) and has_keyboard() or dialog.poll() is not None,
+        self.assertTrue(wait_until(lambda: kwin.active_with_keyboard(heard) or dialog.poll() is not None,
                                    20), "the dialog never got the keyboard")
         self.assertIsNone(dialog.poll(), "the dialog did not open")
         # Select &Extent (a button pressed by its access key clicks a moment later), into its box,

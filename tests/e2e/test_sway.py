@@ -164,7 +164,8 @@ class SwayTest(unittest.TestCase):
 
     def test_the_dialog_opens_natively_and_takes_its_access_keys(self):
         # Neither DISPLAY nor QT_QPA_PLATFORM set: this sway has no XWayland.
-        run = self.sway.start(os.environ["VORTISK"], "/c", env={"XDG_CONFIG_HOME": self.config})
+        heard = os.path.join(self.config, "dialog-protocol")
+        run = self.sway.start_heard(heard, os.environ["VORTISK"], "/c", env={"XDG_CONFIG_HOME": self.config})
         self.addCleanup(lambda: run.poll() is None and run.kill())
 
         def content():
@@ -175,28 +176,22 @@ class SwayTest(unittest.TestCase):
                     return found["rect"]["x"] + found["window_rect"]["x"], \
                         found["rect"]["y"] + found["window_rect"]["y"]
             return None
-        self.assertTrue(wait_until(lambda: content() or run.poll() is not None, 20) and run.poll() is None,
-                        "no dialog: %r" % (run.poll() is not None and run.communicate(),))
-        x, y = content()
-        corner = (x + DIALOG_PANEL_CORNER[0], y + DIALOG_PANEL_CORNER[1])
+        self.assertTrue(wait_until(lambda: content() and self.sway.active_with_keyboard(heard) or run.poll() is not None,
+                                   20) and run.poll() is None, "no dialog: %r" % (run.poll(),))
 
-        def keys(*args):
-            # A seat without a keyboard loses the first keys of a new one: wtype waits first.
-            return self.sway.command("wtype", "-s", "600", *args).returncode
+        def corner():
+            # Where the panel's corner is now: sway may still be placing the dialog.
+            x, y = content() or (0, 0)
+            return x + DIALOG_PANEL_CORNER[0], y + DIALOG_PANEL_CORNER[1]
 
         def shows(colour):
-            return wait_until(lambda: self.sway.screenshot().pixel(*corner) == colour, 5)
+            return wait_until(lambda: self.sway.screenshot().pixel(*corner()) == colour, 10)
+        keys = self.sway.keys
         for key, panel in (("p", SPEED_PANEL), ("s", EXTENT_PANEL)):
-            # Sway may give the keyboard a moment before the toolkit takes the window as active:
-            # a key lost then is pressed again, as a user would.
-            for _ in range(3):
-                self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
-                if shows(panel):
-                    break
-            else:
-                focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
-                self.fail(f"alt+{key}: {self.sway.screenshot().pixel(*corner)} at {corner}, "
-                          f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
+            self.assertEqual(keys("-M", "alt", key, "-m", "alt"), 0)
+            focused = find_node(json.loads(self.tree()), lambda n: n.get("focused"))
+            self.assertTrue(shows(panel), f"alt+{key}: {self.sway.screenshot().pixel(*corner())} at {corner()}, "
+                            f"the keyboard on {focused and (focused.get('name'), focused.get('pid'))}")
         # The pressed button has the focus: one Tab reaches the extent box.
         self.assertEqual(keys("-k", "Tab", "-M", "ctrl", "a", "-m", "ctrl", "2.5"), 0)
         self.assertEqual(keys("-M", "alt", "o", "-m", "alt"), 0)
