@@ -151,11 +151,14 @@ class GnomeTest(unittest.TestCase):
         run = self.saver()
         self.wait_covered()
         self.gnome.key(KEY_LEFTMETA)
-        # The saver ends at once; where it has not yet, the overview has not kept the keys
-        # behind it: the next key is the saver's.
-        if not wait_until(lambda: run.poll() is not None, AT_ONCE):
-            self.gnome.key(KEY_A)
-        self.assertEqual(run.wait(AT_ONCE), 0, "the overview took the keys behind the saver")
+        # Until it ends, the saver alone shows: never the overview above or beside it.
+        deadline = time.monotonic() + AT_ONCE
+        while run.poll() is None and time.monotonic() < deadline:
+            shot = self.gnome.screenshot()
+            if run.poll() is None:
+                self.assertTrue(self.covered(shot), "the overview shows while the saver runs")
+        self.assertIsNotNone(run.poll(), "Super did not end the saver")
+        self.assertEqual(run.returncode, 0)
         self.assertFalse(self.covered(), "the screen stays covered")
 
     def test_killed_saver_leaves_the_desktop(self):
