@@ -20,10 +20,6 @@ const HolderInterface = `<node>
     </method>
   </interface>
 </node>`;
-// gnome-session's flag for an inhibited idle.
-const InhibitIdle = 8;
-// While an inhibitor keeps the saver off, the idle session is asked again this often.
-const InhibitedRetrySeconds = 60;
 // Only the program of this name is held: another one that calls itself Vortisk is not.
 const ProgramName = 'vortisk';
 
@@ -45,7 +41,6 @@ export class Holder {
         this._splashPlace = null;
         this._started = null;
         this._signals = [];
-        this._retry = 0;
         this._bannersBlocked = false;
     }
 
@@ -73,9 +68,6 @@ export class Holder {
         if (this._idleWatch)
             this._idleMonitor.remove_watch(this._idleWatch);
         this._idleWatch = 0;
-        if (this._retry)
-            GLib.source_remove(this._retry);
-        this._retry = 0;
         for (const [object, id] of this._signals)
             object.disconnect(id);
         this._signals = [];
@@ -90,42 +82,14 @@ export class Holder {
         this._signals.push([object, object.connect(signal, handler)]);
     }
 
+    // The shell's idle monitor keeps its watches off while gnome-session's inhibitors hold
+    // idling off (a video playing), and counts the idle time again from their end.
     _armIdle() {
         if (this._idleWatch)
             this._idleMonitor.remove_watch(this._idleWatch);
         const seconds = this._settings.get_uint('idle-delay');
-        this._idleWatch = seconds > 0 ? this._idleMonitor.add_idle_watch(seconds * 1000, () => this._idle()) : 0;
-    }
-
-    _idle() {
-        if (this._held.size > 0 || this._started)
-            return;
-        // A video playing, or another reason the session gives: no saver now.
-        Gio.DBus.session.call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager',
-            'IsInhibited', new GLib.Variant('(u)', [InhibitIdle]), new GLib.VariantType('(b)'),
-            Gio.DBusCallFlags.NO_AUTO_START, 2000, null, (bus, result) => {
-                let inhibited = false;
-                try {
-                    [inhibited] = bus.call_finish(result).deepUnpack();
-                } catch (e) {
-                    // No session manager runs: nothing inhibits.
-                }
-                if (inhibited)
-                    this._retryLater();
-                else
-                    this._startSaver();
-            });
-    }
-
-    _retryLater() {
-        if (this._retry)
-            return;
-        this._retry = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, InhibitedRetrySeconds, () => {
-            this._retry = 0;
-            if (this._idleMonitor.get_idletime() >= this._settings.get_uint('idle-delay') * 1000)
-                this._idle();
-            return GLib.SOURCE_REMOVE;
-        });
+        this._idleWatch = seconds > 0
+            ? this._idleMonitor.add_idle_watch(seconds * 1000, () => this._startSaver()) : 0;
     }
 
     _startSaver() {

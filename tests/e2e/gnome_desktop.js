@@ -5,6 +5,8 @@
 //   key CODE          a key (evdev code) pressed and released
 //   move DX DY        the pointer moved by so many pixels
 //   shot PATH         the whole screen into a PNG file
+//   inhibit           the session's idle inhibited, as a video player inhibits it
+//   uninhibit         that inhibitor gone again, if there is one
 const { Gio, GLib } = imports.gi;
 
 const bus = Gio.DBus.session;
@@ -20,6 +22,10 @@ const [session] = call('org.gnome.Mutter.RemoteDesktop', '/org/gnome/Mutter/Remo
     'org.gnome.Mutter.RemoteDesktop', 'CreateSession', null, '(o)').deepUnpack();
 const remote = 'org.gnome.Mutter.RemoteDesktop.Session';
 call('org.gnome.Mutter.RemoteDesktop', session, remote, 'Start', null, null);
+
+// gnome-session's flag for an inhibited idle.
+const InhibitIdle = 8;
+let inhibitor = null;
 
 function handle(words) {
     switch (words[0]) {
@@ -40,6 +46,18 @@ function handle(words) {
             throw new Error('the shell took no picture');
         return;
     }
+    case 'inhibit':
+        [inhibitor] = call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager',
+            'Inhibit', new GLib.Variant('(susu)', ['org.example.Player', 0, 'Playing a video', InhibitIdle]),
+            '(u)').deepUnpack();
+        return;
+    case 'uninhibit':
+        if (inhibitor !== null) {
+            call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager', 'Uninhibit',
+                new GLib.Variant('(u)', [inhibitor]), null);
+        }
+        inhibitor = null;
+        return;
     default:
         throw new Error(`unknown request ${words[0]}`);
     }

@@ -21,6 +21,8 @@ RED = (255, 0, 0)  # weston-eventdemo's square
 HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE)
 # The end is due at once: a key's end is as quick.
 AT_ONCE = 3
+# The idle time of the rows that wait for it, in seconds.
+IDLE = 3
 # A spot of the top bar where nothing changes with the time.
 BAR_SPOT = (300, 10)
 
@@ -123,6 +125,20 @@ class GnomeTest(unittest.TestCase):
         self.gnome.move(3, 0)
         self.assertTrue(wait_until(lambda: not self.savers(), AT_ONCE), "a 3-pixel move did not end it")
         self.assertTrue(wait_until(self.restored, 10, step=0.3), "the saver left something on the screen")
+
+    def test_inhibited_idle_starts_no_saver(self):
+        # A video plays: the session's idle is inhibited, as a player asks gnome-session.
+        self.gnome.inhibit()
+        self.addCleanup(self.gnome.uninhibit)
+        self.assertEqual(self.gnome.set_idle(IDLE).returncode, 0)
+        self.addCleanup(self.gnome.set_idle, 0)
+        self.assertTrue(wait_until(lambda: self.gnome.idle_time() > 2 * IDLE, 20), "the session is not idle")
+        self.assertFalse(self.savers(), "the saver started while idle was inhibited")
+        # The video ends: the saver comes once the idle time passes again, not before.
+        self.gnome.uninhibit()
+        gone = time.monotonic()
+        self.assertTrue(wait_until(self.savers, IDLE + 20, step=0.1), "no saver once the inhibitor was gone")
+        self.assertGreater(time.monotonic() - gone, IDLE / 2, "the saver did not wait for the idle time")
 
     def test_key_ends_and_window_opened_meanwhile_gets_nothing(self):
         run = self.saver()
