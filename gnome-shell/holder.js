@@ -7,6 +7,7 @@ import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import GObject from 'gi://GObject';
 import Clutter from 'gi://Clutter';
+import St from 'gi://St';
 
 export const BusName = 'org.vortisk.Vortisk.Holder';
 const ObjectPath = '/org/vortisk/Vortisk/Holder';
@@ -42,6 +43,8 @@ export class Holder {
         this._started = null;
         this._signals = [];
         this._bannersBlocked = false;
+        // Over the monitors added during the run, beneath the saver's windows.
+        this._blanks = [];
     }
 
     enable() {
@@ -54,6 +57,7 @@ export class Holder {
         this._connect(this._main.layoutManager.uiGroup, added, () => this._raiseAll());
         // Every restack puts each window's actor at the bottom of its parent: ours go up again.
         this._connect(global.display, 'restacked', () => this._raiseAll());
+        this._connect(this._main.layoutManager, 'monitors-changed', () => this._monitorsChanged());
         this._connect(global.stage, 'notify::key-focus', () => this._shellTookKeys());
         this._connect(this._main.overview, 'showing', () => this._shellTookKeys(true));
         this._dbus = Gio.DBusExportedObject.wrapJSObject(HolderInterface, this);
@@ -195,6 +199,7 @@ export class Holder {
         for (const window of held.windows)
             this._letGo(window, alive);
         if (this._held.size === 0) {
+            this._unblank();
             this._splashPlace = null;
             if (this._bannersBlocked)
                 this._main.messageTray.bannerBlocked = false;
@@ -248,6 +253,7 @@ export class Holder {
         for (const id of window._vortiskSignals ?? [])
             window.disconnect(id);
         delete window._vortiskSignals;
+        delete window._vortiskPlaced;
         held.windows.delete(window);
     }
 
@@ -281,6 +287,12 @@ export class Holder {
         this._lift(window);
         const primary = this._main.layoutManager.primaryIndex;
         if (window.is_fullscreen()) {
+            // Mutter keeps the monitor a window had when it was made, the primary, as the one to
+            // send it back to when monitors change, not the one it asked to fill: it is told.
+            if (window.get_monitor() !== primary && window._vortiskPlaced !== window.get_monitor()) {
+                window._vortiskPlaced = window.get_monitor();
+                window.move_to_monitor(window.get_monitor());
+            }
             if (window.get_monitor() === primary)
                 window.activate(global.get_current_time());
             return;
@@ -288,6 +300,39 @@ export class Holder {
         this._place(window);
         if (!this._anyFullscreenFocused())
             window.activate(global.get_current_time());
+    }
+
+    _monitorsChanged() {
+        const covering = [];
+        for (const held of this._held.values()) {
+            for (const window of held.windows) {
+                if (window.is_fullscreen())
+                    covering.push(window.get_monitor());
+            }
+        }
+        // A monitor added during the run is blank from its first frame, beneath the saver's
+        // window for it, which comes a few frames later and fades in.
+        this._unblank();
+        if (covering.length === 0)
+            return;
+        const top = this._main.layoutManager.uiGroup;
+        for (const [index, monitor] of this._main.layoutManager.monitors.entries()) {
+            if (covering.includes(index))
+                continue;
+            const blank = new St.Widget({
+                style: 'background-color: black;', reactive: true,
+                x: monitor.x, y: monitor.y, width: monitor.width, height: monitor.height,
+            });
+            this._blanks.push(blank);
+            top.add_child(blank);
+        }
+        this._raiseAll();
+    }
+
+    _unblank() {
+        for (const blank of this._blanks)
+            blank.destroy();
+        this._blanks = [];
     }
 
     _anyFullscreenFocused() {
@@ -308,6 +353,7 @@ export class Holder {
         for (const id of window._vortiskSignals ?? [])
             window.disconnect(id);
         delete window._vortiskSignals;
+        delete window._vortiskPlaced;
         const actor = window.get_compositor_private();
         if (actor && actor.get_parent() === this._main.layoutManager.uiGroup) {
             actor.get_parent().remove_child(actor);

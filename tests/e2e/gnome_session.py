@@ -101,6 +101,8 @@ class GnomeSession(WaylandSession):
             "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(self.home, "system_bus"),
         })
         self.idle_seconds = idle_seconds
+        version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout
+        self.shell_version = int(re.search(r"(\d+)", version)[1])
         self.own()
 
     def _start(self):
@@ -123,6 +125,12 @@ class GnomeSession(WaylandSession):
             raise RuntimeError("no session bus: " + self.compositor_log())
         with open(address) as text:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = text.read().strip()
+        # PipeWire and its session manager, as a user's session runs them: the shell's screen
+        # casts go through them.
+        self.pipewire = self.start("pipewire", output=False)
+        if not wait_until(lambda: os.path.exists(os.path.join(self.home, "pipewire-0")), 10):
+            raise RuntimeError("PipeWire did not start")
+        self.start("wireplumber", output=False)
         self.env["WAYLAND_DISPLAY"] = "wayland-0"
         if not wait_until(self._shell_answers, 60, step=0.2):
             raise RuntimeError("gnome-shell did not start: " + self.compositor_log())
@@ -174,6 +182,13 @@ class GnomeSession(WaylandSession):
 
     def uninhibit(self):
         return self._ask("uninhibit")
+
+    def plug(self, width, height):
+        """A monitor of that size added to the right of the others, as a remote screen adds one."""
+        return self._ask("plug", width, height)
+
+    def unplug(self):
+        return self._ask("unplug")
 
     def set_idle(self, seconds):
         return self.command("gsettings", "--schemadir", self.schemas, "set", SCHEMA, "idle-delay", str(seconds))

@@ -21,6 +21,9 @@ RED = (255, 0, 0)  # weston-eventdemo's square
 HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE)
 # The end is due at once: a key's end is as quick.
 AT_ONCE = 3
+# The monitor added during a run, to the right of the others.
+ADDED = (OTHER[0] + OTHER[2], 0, 800, 600)
+WIDER = ADDED[0] + ADDED[2]
 # The idle time of the rows that wait for it, in seconds.
 IDLE = 3
 # A spot of the top bar where nothing changes with the time.
@@ -176,6 +179,34 @@ class GnomeTest(unittest.TestCase):
         self.assertIsNotNone(run.poll(), "Super did not end the saver")
         self.assertEqual(run.returncode, 0)
         self.assertFalse(self.covered(), "the screen stays covered")
+
+    def test_monitor_added_during_the_run(self):
+        if self.gnome.shell_version >= 48:
+            # Mutter 48 moves the other monitor's saver window to the primary whenever the
+            # monitors change, beneath the pointer: its entering that window reads as a move.
+            self.skipTest("GNOME Shell 48 moves the saver's window of another monitor when one is added or removed")
+        # The pointer rests on the primary monitor, where Mutter may move another window.
+        self.gnome.move(40, 30)
+        run = self.saver()
+        self.wait_covered()
+        self.gnome.plug(*ADDED[2:])
+        self.addCleanup(self.gnome.unplug)
+        # The first picture that shows the new monitor shows one colour on it, not the desktop.
+        shots = []
+        self.assertTrue(wait_until(lambda: shots.append(self.gnome.screenshot()) or shots[-1].width >= WIDER, 20,
+                                   step=0), "the monitor was not added")
+        added = shots[-1].colours(ADDED)
+        self.assertTrue(len(added) == 1 and not added & self.desktop.colours(OTHER),
+                        "the new monitor shows the desktop")
+        self.assertTrue(self.covered(shots[-1]), "the other monitors are no longer covered")
+        # Taken away again: the saver goes on over the others, and a key still ends it.
+        self.gnome.unplug()
+        self.assertTrue(wait_until(lambda: self.gnome.screenshot().width < WIDER, 20), "the monitor stays")
+        self.assertIsNone(run.poll(), "the saver ended with the monitor")
+        self.assertTrue(self.covered())
+        self.gnome.key(KEY_A)
+        self.assertEqual(run.wait(AT_ONCE), 0)
+        self.assertEqual(run.communicate()[1], b"")
 
     def test_killed_saver_leaves_the_desktop(self):
         run = self.saver()
