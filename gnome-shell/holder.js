@@ -7,6 +7,7 @@ import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import GObject from 'gi://GObject';
 import Clutter from 'gi://Clutter';
+import St from 'gi://St';
 
 export const BusName = 'org.vortisk.Vortisk.Holder';
 const ObjectPath = '/org/vortisk/Vortisk/Holder';
@@ -20,10 +21,6 @@ const HolderInterface = `<node>
     </method>
   </interface>
 </node>`;
-// gnome-session's flag for an inhibited idle.
-const InhibitIdle = 8;
-// While an inhibitor keeps the saver off, the idle session is asked again this often.
-const InhibitedRetrySeconds = 60;
 // Only the program of this name is held: another one that calls itself Vortisk is not.
 const ProgramName = 'vortisk';
 
@@ -45,8 +42,9 @@ export class Holder {
         this._splashPlace = null;
         this._started = null;
         this._signals = [];
-        this._retry = 0;
         this._bannersBlocked = false;
+        // Over the monitors added during the run, beneath the saver's windows.
+        this._blanks = [];
     }
 
     enable() {
@@ -59,6 +57,7 @@ export class Holder {
         this._connect(this._main.layoutManager.uiGroup, added, () => this._raiseAll());
         // Every restack puts each window's actor at the bottom of its parent: ours go up again.
         this._connect(global.display, 'restacked', () => this._raiseAll());
+        this._connect(this._main.layoutManager, 'monitors-changed', () => this._monitorsChanged());
         this._connect(global.stage, 'notify::key-focus', () => this._shellTookKeys());
         this._connect(this._main.overview, 'showing', () => this._shellTookKeys(true));
         this._dbus = Gio.DBusExportedObject.wrapJSObject(HolderInterface, this);
@@ -73,9 +72,6 @@ export class Holder {
         if (this._idleWatch)
             this._idleMonitor.remove_watch(this._idleWatch);
         this._idleWatch = 0;
-        if (this._retry)
-            GLib.source_remove(this._retry);
-        this._retry = 0;
         for (const [object, id] of this._signals)
             object.disconnect(id);
         this._signals = [];
@@ -90,42 +86,14 @@ export class Holder {
         this._signals.push([object, object.connect(signal, handler)]);
     }
 
+    // The shell's idle monitor keeps its watches off while gnome-session's inhibitors hold
+    // idling off (a video playing), and counts the idle time again from their end.
     _armIdle() {
         if (this._idleWatch)
             this._idleMonitor.remove_watch(this._idleWatch);
         const seconds = this._settings.get_uint('idle-delay');
-        this._idleWatch = seconds > 0 ? this._idleMonitor.add_idle_watch(seconds * 1000, () => this._idle()) : 0;
-    }
-
-    _idle() {
-        if (this._held.size > 0 || this._started)
-            return;
-        // A video playing, or another reason the session gives: no saver now.
-        Gio.DBus.session.call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager',
-            'IsInhibited', new GLib.Variant('(u)', [InhibitIdle]), new GLib.VariantType('(b)'),
-            Gio.DBusCallFlags.NO_AUTO_START, 2000, null, (bus, result) => {
-                let inhibited = false;
-                try {
-                    [inhibited] = bus.call_finish(result).deepUnpack();
-                } catch (e) {
-                    // No session manager runs: nothing inhibits.
-                }
-                if (inhibited)
-                    this._retryLater();
-                else
-                    this._startSaver();
-            });
-    }
-
-    _retryLater() {
-        if (this._retry)
-            return;
-        this._retry = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, InhibitedRetrySeconds, () => {
-            this._retry = 0;
-            if (this._idleMonitor.get_idletime() >= this._settings.get_uint('idle-delay') * 1000)
-                this._idle();
-            return GLib.SOURCE_REMOVE;
-        });
+        this._idleWatch = seconds > 0
+            ? this._idleMonitor.add_idle_watch(seconds * 1000, () => this._startSaver()) : 0;
     }
 
     _startSaver() {
@@ -231,6 +199,7 @@ export class Holder {
         for (const window of held.windows)
             this._letGo(window, alive);
         if (this._held.size === 0) {
+            this._unblank();
             this._splashPlace = null;
             if (this._bannersBlocked)
                 this._main.messageTray.bannerBlocked = false;
@@ -284,6 +253,7 @@ export class Holder {
         for (const id of window._vortiskSignals ?? [])
             window.disconnect(id);
         delete window._vortiskSignals;
+        delete window._vortiskPlaced;
         held.windows.delete(window);
     }
 
@@ -317,6 +287,12 @@ export class Holder {
         this._lift(window);
         const primary = this._main.layoutManager.primaryIndex;
         if (window.is_fullscreen()) {
+            // Mutter keeps the monitor a window had when it was made, the primary, as the one to
+            // send it back to when monitors change, not the one it asked to fill: it is told.
+            if (window.get_monitor() !== primary && window._vortiskPlaced !== window.get_monitor()) {
+                window._vortiskPlaced = window.get_monitor();
+                window.move_to_monitor(window.get_monitor());
+            }
             if (window.get_monitor() === primary)
                 window.activate(global.get_current_time());
             return;
@@ -324,6 +300,39 @@ export class Holder {
         this._place(window);
         if (!this._anyFullscreenFocused())
             window.activate(global.get_current_time());
+    }
+
+    _monitorsChanged() {
+        const covering = [];
+        for (const held of this._held.values()) {
+            for (const window of held.windows) {
+                if (window.is_fullscreen())
+                    covering.push(window.get_monitor());
+            }
+        }
+        // A monitor added during the run is blank from its first frame, beneath the saver's
+        // window for it, which comes a few frames later and fades in.
+        this._unblank();
+        if (covering.length === 0)
+            return;
+        const top = this._main.layoutManager.uiGroup;
+        for (const [index, monitor] of this._main.layoutManager.monitors.entries()) {
+            if (covering.includes(index))
+                continue;
+            const blank = new St.Widget({
+                style: 'background-color: black;', reactive: true,
+                x: monitor.x, y: monitor.y, width: monitor.width, height: monitor.height,
+            });
+            this._blanks.push(blank);
+            top.add_child(blank);
+        }
+        this._raiseAll();
+    }
+
+    _unblank() {
+        for (const blank of this._blanks)
+            blank.destroy();
+        this._blanks = [];
     }
 
     _anyFullscreenFocused() {
@@ -344,6 +353,7 @@ export class Holder {
         for (const id of window._vortiskSignals ?? [])
             window.disconnect(id);
         delete window._vortiskSignals;
+        delete window._vortiskPlaced;
         const actor = window.get_compositor_private();
         if (actor && actor.get_parent() === this._main.layoutManager.uiGroup) {
             actor.get_parent().remove_child(actor);

@@ -23,9 +23,11 @@ packages=(xvfb xauth xdotool x11-utils imagemagick fonts-liberation python3 pyth
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") || true)
 [ "$os_release" != 12 ] || packages+=(xautolock)
 # Without what they recommend: KWin and GNOME Shell for their end-to-end tests (the whole Plasma
-# or GNOME desktop), and autopkgtest and diffoscope for the package's checks (every format
+# or GNOME desktop), PipeWire and a client of it for the monitor a GNOME test adds through the
+# shell's screen cast, and autopkgtest and diffoscope for the package's checks (every format
 # diffoscope can unpack).
-lean_packages=(kwin-wayland plasma-wayland-protocols gnome-shell gjs libglib2.0-bin autopkgtest diffoscope-minimal)
+lean_packages=(kwin-wayland plasma-wayland-protocols gnome-shell gjs libglib2.0-bin autopkgtest diffoscope-minimal
+              pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools)
 missing_of() {
     local package
     for package in "$@"; do

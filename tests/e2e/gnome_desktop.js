@@ -5,6 +5,11 @@
 //   key CODE          a key (evdev code) pressed and released
 //   move DX DY        the pointer moved by so many pixels
 //   shot PATH         the whole screen into a PNG file
+//   inhibit           the session's idle inhibited, as a video player inhibits it
+//   uninhibit         that inhibitor gone again, if there is one
+//   plug W H          a monitor of that size added to the right, as a remote screen is
+//                     through Mutter's screen cast and a PipeWire client that watches it
+//   unplug            that monitor gone again, if there is one
 const { Gio, GLib } = imports.gi;
 
 const bus = Gio.DBus.session;
@@ -20,6 +25,51 @@ const [session] = call('org.gnome.Mutter.RemoteDesktop', '/org/gnome/Mutter/Remo
     'org.gnome.Mutter.RemoteDesktop', 'CreateSession', null, '(o)').deepUnpack();
 const remote = 'org.gnome.Mutter.RemoteDesktop.Session';
 call('org.gnome.Mutter.RemoteDesktop', session, remote, 'Start', null, null);
+
+// gnome-session's flag for an inhibited idle.
+const InhibitIdle = 8;
+let inhibitor = null;
+
+const ScreenCast = 'org.gnome.Mutter.ScreenCast';
+let plugged = null;
+
+function castCall(path, iface, method, args, reply) {
+    return bus.call_sync(ScreenCast, path, `${ScreenCast}${iface}`, method, args,
+        reply ? new GLib.VariantType(reply) : null, Gio.DBusCallFlags.NONE, 10000, null);
+}
+
+// Mutter makes the virtual monitor once a client takes the stream at the size it asks for.
+function plug(width, height) {
+    const [session] = castCall('/org/gnome/Mutter/ScreenCast', '', 'CreateSession',
+        new GLib.Variant('(a{sv})', [{}]), '(o)').deepUnpack();
+    const [stream] = castCall(session, '.Session', 'RecordVirtual', new GLib.Variant('(a{sv})', [{}]),
+        '(o)').deepUnpack();
+    let node = null;
+    const watch = bus.signal_subscribe(ScreenCast, `${ScreenCast}.Stream`, 'PipeWireStreamAdded', stream, null,
+        Gio.DBusSignalFlags.NONE, (_bus, _sender, _path, _iface, _signal, args) => {
+            [node] = args.deepUnpack();
+        });
+    castCall(session, '.Session', 'Start', null, null);
+    const context = GLib.MainContext.default();
+    const deadline = GLib.get_monotonic_time() + 10000000;
+    while (node === null && GLib.get_monotonic_time() < deadline)
+        context.iteration(false) || GLib.usleep(10000);
+    bus.signal_unsubscribe(watch);
+    if (node === null)
+        throw new Error('the screen cast gave no stream');
+    const watcher = Gio.Subprocess.new(['gst-launch-1.0', '-q', 'pipewiresrc', `path=${node}`, '!',
+        `video/x-raw,width=${width},height=${height}`, '!', 'fakesink'], Gio.SubprocessFlags.NONE);
+    plugged = { session, watcher };
+}
+
+function unplug() {
+    if (plugged === null)
+        return;
+    castCall(plugged.session, '.Session', 'Stop', null, null);
+    plugged.watcher.force_exit();
+    plugged.watcher.wait(null);
+    plugged = null;
+}
 
 function handle(words) {
     switch (words[0]) {
@@ -40,6 +90,24 @@ function handle(words) {
             throw new Error('the shell took no picture');
         return;
     }
+    case 'inhibit':
+        [inhibitor] = call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager',
+            'Inhibit', new GLib.Variant('(susu)', ['org.example.Player', 0, 'Playing a video', InhibitIdle]),
+            '(u)').deepUnpack();
+        return;
+    case 'uninhibit':
+        if (inhibitor !== null) {
+            call('org.gnome.SessionManager', '/org/gnome/SessionManager', 'org.gnome.SessionManager', 'Uninhibit',
+                new GLib.Variant('(u)', [inhibitor]), null);
+        }
+        inhibitor = null;
+        return;
+    case 'plug':
+        plug(Number(words[1]), Number(words[2]));
+        return;
+    case 'unplug':
+        unplug();
+        return;
     default:
         throw new Error(`unknown request ${words[0]}`);
     }

@@ -87,8 +87,8 @@ class GnomeSession(WaylandSession):
         with open(program, "w") as script:
             script.write("#!/bin/sh\nexec %s \"$@\"\n" % shlex.quote(os.path.abspath(os.environ["VORTISK"])))
         os.chmod(program, 0o755)
-        helper = os.path.join(self.home, "gnome_desktop.js")
-        shutil.copyfile(os.path.join(os.path.dirname(__file__), "gnome_desktop.js"), helper)
+        for helper in ("gnome_desktop.js", "session_manager.py"):
+            shutil.copyfile(os.path.join(os.path.dirname(__file__), helper), os.path.join(self.home, helper))
         with open(os.path.join(self.home, "system.conf"), "w") as config:
             config.write(SYSTEM_BUS.format(path=os.path.join(self.home, "system_bus")))
         self.env.update({
@@ -101,6 +101,8 @@ class GnomeSession(WaylandSession):
             "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(self.home, "system_bus"),
         })
         self.idle_seconds = idle_seconds
+        version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout
+        self.shell_version = int(re.search(r"(\d+)", version)[1])
         self.own()
 
     def _start(self):
@@ -111,15 +113,24 @@ class GnomeSession(WaylandSession):
             raise RuntimeError("the system bus did not start")
         address = os.path.join(self.home, "session_bus")
         monitors = [arg for w, h in MONITORS for arg in ("--virtual-monitor", f"{w}x{h}")]
-        # The idle time is the user's setting, made before the shell reads it.
+        # The idle time is the user's setting, made before the shell reads it; the session
+        # manager's inhibitors are there before the shell, as gnome-session starts it.
         script = (f'echo "$DBUS_SESSION_BUS_ADDRESS" > {address}.tmp && mv {address}.tmp {address} && '
                   f'gsettings --schemadir {self.schemas} set {SCHEMA} idle-delay {self.idle_seconds} && '
+                  f'{{ /usr/bin/python3 {self.home}/session_manager.py & }} && '
+                  'gdbus wait --session --timeout 10 org.gnome.SessionManager && '
                   'exec gnome-shell --headless --wayland --no-x11 ' + " ".join(monitors))
         self.launch("dbus-run-session", "--", "sh", "-c", script)
         if not wait_until(lambda: os.path.exists(address) or self.process.poll() is not None, 30):
             raise RuntimeError("no session bus: " + self.compositor_log())
         with open(address) as text:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = text.read().strip()
+        # PipeWire and its session manager, as a user's session runs them: the shell's screen
+        # casts go through them.
+        self.pipewire = self.start("pipewire", output=False)
+        if not wait_until(lambda: os.path.exists(os.path.join(self.home, "pipewire-0")), 10):
+            raise RuntimeError("PipeWire did not start")
+        self.start("wireplumber", output=False)
         self.env["WAYLAND_DISPLAY"] = "wayland-0"
         if not wait_until(self._shell_answers, 60, step=0.2):
             raise RuntimeError("gnome-shell did not start: " + self.compositor_log())
@@ -156,6 +167,28 @@ class GnomeSession(WaylandSession):
 
     def extensions(self, *args):
         return self.command("gnome-extensions", *args)
+
+    def idle_time(self):
+        """How long the session has been idle, in seconds, as the shell counts it."""
+        answer = self.gdbus("--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
+                            "/org/gnome/Mutter/IdleMonitor/Core", "--method",
+                            "org.gnome.Mutter.IdleMonitor.GetIdletime")
+        found = re.search(rb"uint64 (\d+)", answer.stdout)
+        return int(found[1]) / 1000 if answer.returncode == 0 and found else 0
+
+    def inhibit(self):
+        """The session's idle inhibited, as a video player inhibits it while it plays."""
+        return self._ask("inhibit")
+
+    def uninhibit(self):
+        return self._ask("uninhibit")
+
+    def plug(self, width, height):
+        """A monitor of that size added to the right of the others, as a remote screen adds one."""
+        return self._ask("plug", width, height)
+
+    def unplug(self):
+        return self._ask("unplug")
 
     def set_idle(self, seconds):
         return self.command("gsettings", "--schemadir", self.schemas, "set", SCHEMA, "idle-delay", str(seconds))

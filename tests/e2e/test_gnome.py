@@ -21,6 +21,11 @@ RED = (255, 0, 0)  # weston-eventdemo's square
 HOME = ((PRIMARY[2] - PICTURE[0]) // 2, (PRIMARY[3] - PICTURE[1]) // 2, *PICTURE)
 # The end is due at once: a key's end is as quick.
 AT_ONCE = 3
+# The monitor added during a run, to the right of the others.
+ADDED = (OTHER[0] + OTHER[2], 0, 800, 600)
+WIDER = ADDED[0] + ADDED[2]
+# The idle time of the rows that wait for it, in seconds.
+IDLE = 3
 # A spot of the top bar where nothing changes with the time.
 BAR_SPOT = (300, 10)
 
@@ -124,6 +129,20 @@ class GnomeTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not self.savers(), AT_ONCE), "a 3-pixel move did not end it")
         self.assertTrue(wait_until(self.restored, 10, step=0.3), "the saver left something on the screen")
 
+    def test_inhibited_idle_starts_no_saver(self):
+        # A video plays: the session's idle is inhibited, as a player asks gnome-session.
+        self.gnome.inhibit()
+        self.addCleanup(self.gnome.uninhibit)
+        self.assertEqual(self.gnome.set_idle(IDLE).returncode, 0)
+        self.addCleanup(self.gnome.set_idle, 0)
+        self.assertTrue(wait_until(lambda: self.gnome.idle_time() > 2 * IDLE, 20), "the session is not idle")
+        self.assertFalse(self.savers(), "the saver started while idle was inhibited")
+        # The video ends: the saver comes once the idle time passes again, not before.
+        self.gnome.uninhibit()
+        gone = time.monotonic()
+        self.assertTrue(wait_until(self.savers, IDLE + 20, step=0.1), "no saver once the inhibitor was gone")
+        self.assertGreater(time.monotonic() - gone, IDLE / 2, "the saver did not wait for the idle time")
+
     def test_key_ends_and_window_opened_meanwhile_gets_nothing(self):
         run = self.saver()
         self.wait_covered()
@@ -151,12 +170,48 @@ class GnomeTest(unittest.TestCase):
         run = self.saver()
         self.wait_covered()
         self.gnome.key(KEY_LEFTMETA)
-        # The saver ends at once; where it has not yet, the overview has not kept the keys
-        # behind it: the next key is the saver's.
-        if not wait_until(lambda: run.poll() is not None, AT_ONCE):
+        # Until it ends, the saver alone shows: never the overview above or beside it.
+        deadline = time.monotonic() + AT_ONCE
+        while run.poll() is None and time.monotonic() < deadline:
+            shot = self.gnome.screenshot()
+            if run.poll() is None:
+                self.assertTrue(self.covered(shot), "the overview shows while the saver runs")
+        if run.poll() is None and self.gnome.shell_version >= 48:
+            # Under load GNOME 48 may open its overview and close it again before the saver is
+            # told: the overview never showed, and the next key is the saver's.
             self.gnome.key(KEY_A)
-        self.assertEqual(run.wait(AT_ONCE), 0, "the overview took the keys behind the saver")
+            wait_until(lambda: run.poll() is not None, AT_ONCE)
+        self.assertIsNotNone(run.poll(), "Super did not end the saver")
+        self.assertEqual(run.returncode, 0)
         self.assertFalse(self.covered(), "the screen stays covered")
+
+    def test_monitor_added_during_the_run(self):
+        if self.gnome.shell_version >= 48:
+            # Mutter 48 moves the other monitor's saver window to the primary whenever the
+            # monitors change, beneath the pointer: its entering that window reads as a move.
+            self.skipTest("GNOME Shell 48 moves the saver's window of another monitor when one is added or removed")
+        # The pointer rests on the primary monitor, where Mutter may move another window.
+        self.gnome.move(40, 30)
+        run = self.saver()
+        self.wait_covered()
+        self.gnome.plug(*ADDED[2:])
+        self.addCleanup(self.gnome.unplug)
+        # The first picture that shows the new monitor shows one colour on it, not the desktop.
+        shots = []
+        self.assertTrue(wait_until(lambda: shots.append(self.gnome.screenshot()) or shots[-1].width >= WIDER, 20,
+                                   step=0), "the monitor was not added")
+        added = shots[-1].colours(ADDED)
+        self.assertTrue(len(added) == 1 and not added & self.desktop.colours(OTHER),
+                        "the new monitor shows the desktop")
+        self.assertTrue(self.covered(shots[-1]), "the other monitors are no longer covered")
+        # Taken away again: the saver goes on over the others, and a key still ends it.
+        self.gnome.unplug()
+        self.assertTrue(wait_until(lambda: self.gnome.screenshot().width < WIDER, 20), "the monitor stays")
+        self.assertIsNone(run.poll(), "the saver ended with the monitor")
+        self.assertTrue(self.covered())
+        self.gnome.key(KEY_A)
+        self.assertEqual(run.wait(AT_ONCE), 0)
+        self.assertEqual(run.communicate()[1], b"")
 
     def test_killed_saver_leaves_the_desktop(self):
         run = self.saver()
