@@ -37,6 +37,9 @@ constexpr std::uint32_t ButtonMiddle = 0x112;
 constexpr std::uint32_t KeymapOffset = 8;
 // A frame at 60 Hz.
 constexpr std::chrono::milliseconds RestackInterval{16};
+// Where the keyboard left a surface of ours that went with its output, the compositor's time to
+// give it to the one replacing it: sway lays its outputs out again first.
+constexpr std::chrono::milliseconds ReplacedSurfaceGrace{1500};
 
 // The toolkit's one screen, as its off-screen platform reads screens: the primary output's size
 // in the compositor's space, and the output's own pixels to each of those.
@@ -564,7 +567,9 @@ void LayerRoom::keyPressed(std::uint32_t key)
 
 void LayerRoom::keyboardEntered(wl_surface* surface)
 {
-    keyboardOnOurs_ = surface != nullptr;
+    // Only a surface of ours is ever entered: none named is one we have just destroyed (its
+    // output gone), and the surface replacing it takes the keyboard as it maps.
+    keyboardOnOurs_ = true;
     // Back on the surface it left: not handed on between ours, but taken by another window and
     // taken back by a restacking under way. Without restacking it is the compositor that kept
     // it with us (sway does so as a new window maps).
@@ -580,7 +585,10 @@ void LayerRoom::keyboardLeft(wl_surface* surface)
     keyboardInDoubt_ = true;
     // From one surface of ours to the next is no loss: asked again once the compositor has
     // said where the keyboard went.
-    display_->sync([this] { checkKeyboard(); });
+    if (surface)
+        display_->sync([this] { checkKeyboard(); });
+    else
+        QTimer::singleShot(ReplacedSurfaceGrace, this, [this] { checkKeyboard(); });
 }
 
 void LayerRoom::checkKeyboard()
