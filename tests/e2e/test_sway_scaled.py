@@ -11,7 +11,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import BRIGHT, SPLASH, Run, XServer, wait_until  # noqa: E402
+from vortisk_e2e import SPLASH, Run, XServer, bright_green_box, wait_until  # noqa: E402
 from sway_session import SwaySession  # noqa: E402
 
 # name: (scale, the output's pixels, the least sway that tells a surface a scale between whole ones)
@@ -25,20 +25,6 @@ STILL = "[Screensaver.vortisk]\nspeed=0\n"
 def sway_version():
     said = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout.split()
     return tuple(int(n) for n in said[2].split(".")[:2]) if len(said) > 2 else (0, 0)
-
-
-def bright_green_box(rgb, width, height):
-    """The bounding box of the flower's bright green in RGB rows, or None."""
-    left, right, top, bottom = width, -1, None, None
-    for row in range(height):
-        green = rgb[row * width * 3 + 1:(row + 1) * width * 3:3].translate(BRIGHT)
-        first = green.find(b"\xff")
-        if first < 0:
-            continue
-        left, right = min(left, first), max(right, green.rfind(b"\xff"))
-        top = row if top is None else top
-        bottom = row
-    return None if top is None else (left, top, right - left + 1, bottom - top + 1)
 
 
 def splash_box(scale):
@@ -98,7 +84,7 @@ def x_room_pictures(scale, size):
         def at_home():
             # The splash gone and the saver window covering the screen.
             shot = picture()
-            return server.top_windows() == [(0, 0, *size)] and bright_green_box(shot, *size) is not None \
+            return server.top_windows() == [(0, 0, *size)] and bright_green_box(shot, *size, channels=3) is not None \
                 and shot[:3] == b"\0\0\0"
         if not wait_until(at_home, 30):
             raise AssertionError("the X room's flower is not at home")
@@ -157,12 +143,14 @@ class SwayScaledTest(unittest.TestCase):
 
         seen = []
 
+        def flower(rgb):
+            return bright_green_box(rgb, width, height, channels=3)
+
         def at_home():
             seen[:] = [shot()]
-            return len(seen[0]) == width * height * 3 and seen[0][:3] == b"\0\0\0" \
-                and bright_green_box(seen[0], width, height) == bright_green_box(home, width, height)
+            return len(seen[0]) == width * height * 3 and seen[0][:3] == b"\0\0\0" and flower(seen[0]) == flower(home)
         self.assertTrue(wait_until(at_home, 30), "the flower is not at home: %r against %r"
-                        % (seen and bright_green_box(seen[0], width, height), bright_green_box(home, width, height)))
+                        % (seen and flower(seen[0]), flower(home)))
         wait_until(lambda: shot() == home, 5)
         count, largest = differences(shot(), home)
         self.assertEqual((count, largest), (0, 0), f"the flower: {count} pixels differ, by up to {largest}")

@@ -387,6 +387,22 @@ def full_screen_home(screen=(WIDTH, HEIGHT)):
     return (x + left, y + lit[0], right - left + 1, lit[-1] - lit[0] + 1)
 
 
+def bright_green_box(pixels, width, height, channels=4):
+    """The bounding box (x, y, width, height) of the flower's bright green in rows of pixels of
+    so many bytes each, green the second (X's BGRX, or RGB), or None."""
+    stride = width * channels
+    left, right, top, bottom = width, -1, None, None
+    for row in range(height):
+        green = pixels[row * stride + 1:(row + 1) * stride:channels].translate(BRIGHT)
+        first = green.find(b"\xff")
+        if first < 0:
+            continue
+        left, right = min(left, first), max(right, green.rfind(b"\xff"))
+        top = row if top is None else top
+        bottom = row
+    return None if top is None else (left, top, right - left + 1, bottom - top + 1)
+
+
 def flower_box(server, x=0, y=0, width=None, height=None):
     """The bounding box (x, y, width, height) of the flower's bright green, or None
     (on the whole screen, or on a part of it)."""
@@ -394,19 +410,8 @@ def flower_box(server, x=0, y=0, width=None, height=None):
     width = width or geometry.width - x
     height = height or geometry.height - y
     raw = server.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
-    stride = width * 4
-    left, right, top, bottom = width, -1, None, None
-    for row in range(height):
-        green = raw[row * stride + 1:(row + 1) * stride:4].translate(BRIGHT)
-        first = green.find(b"\xff")
-        if first < 0:
-            continue
-        left, right = min(left, first), max(right, green.rfind(b"\xff"))
-        top = row if top is None else top
-        bottom = row
-    if top is None:
-        return None
-    return (x + left, y + top, right - left + 1, bottom - top + 1)
+    box = bright_green_box(raw, width, height)
+    return box and (x + box[0], y + box[1], box[2], box[3])
 
 
 def flower_shown(server):
