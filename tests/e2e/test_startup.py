@@ -25,6 +25,13 @@ CLOSED_STREAMS = {"all three": "<&- >&- 2>&-", "output and error": ">&- 2>&-"}
 XAUTOLOCK_WINDOW = (-1, -1, 1, 1)  # the 1 by 1 window xautolock keeps for itself
 
 
+def started_at(pid):
+    """When a process started, in the kernel's clock ticks since boot."""
+    with open(f"/proc/{pid}/stat") as stat:
+        # The name, in parentheses, may hold spaces: the fields after it are counted from there.
+        return int(stat.read().rpartition(")")[2].split()[19])
+
+
 class StartupTest(unittest.TestCase):
     def setUp(self):
         self.server = XServer()
@@ -226,19 +233,21 @@ class StartupTest(unittest.TestCase):
                         self.assertTrue(wait_until(lambda: (window in self.server.top_windows()) if window
                                                    else len(self.server.top_windows()) == 1, 15))
                         self.assertFalse(os.path.exists(calls), "dbus-launch was started")
-                        self.assertEqual(self.buses_launched(), [])
+                        self.assertEqual(self.buses_launched(since=started_at(run.process.pid)), [])
                     finally:
                         run.close()
                     self.assertTrue(wait_until(lambda: self.server.top_windows() == [], 10))
 
-    def buses_launched(self):
-        """Processes of a bus launched for this test's display (where Debian's dbus-launch is installed)."""
+    def buses_launched(self, since):
+        """Processes of a bus launched for this test's display since the program started (where
+        Debian's dbus-launch is installed): a bus another test left on a display of that number
+        before is none of the program's."""
         found = []
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open(f"/proc/{pid}/comm") as comm:
                     name = comm.read().strip()
-                if name not in ("dbus-launch", "dbus-daemon"):
+                if name not in ("dbus-launch", "dbus-daemon") or started_at(pid) < since:
                     continue
                 with open(f"/proc/{pid}/environ", "rb") as environ:
                     if b"DISPLAY=" + self.server.name.encode() in environ.read().split(b"\0"):
