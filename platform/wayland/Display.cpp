@@ -100,6 +100,7 @@ Display::~Display()
         wl_subcompositor_destroy(subcompositor_);
     if (compositor_)
         wl_compositor_destroy(compositor_);
+    destroyIdle();
     wl_registry_destroy(registry_);
     wl_display_flush(display_);
     wl_display_disconnect(display_);
@@ -189,6 +190,7 @@ void Display::flush()
         return;
     // Events queued by a read elsewhere (a roundtrip) are handled before the wait.
     wl_display_dispatch_pending(display_);
+    destroyIdle();
     if (beforeWaiting)
         beforeWaiting();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
@@ -205,6 +207,18 @@ void Display::checkError()
         notifier_->setEnabled(false);
     if (onLost)
         onLost();
+}
+
+void Display::destroyWhenIdle(wl_surface* surface)
+{
+    idleSurfaces_.push_back(surface);
+}
+
+void Display::destroyIdle()
+{
+    for (wl_surface* surface : idleSurfaces_)
+        wl_surface_destroy(surface);
+    idleSurfaces_.clear();
 }
 
 void Display::sync(std::function<void()> done)

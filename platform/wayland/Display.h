@@ -54,8 +54,12 @@ public:
     std::function<void()> onLost;
     // Called once the compositor has handled every request sent so far.
     void sync(std::function<void()> done);
+    // Destroys a surface once the events read so far are handled: an event already queued that
+    // names a surface destroyed meanwhile would keep it from ever being freed.
+    void destroyWhenIdle(wl_surface* surface);
 
 private:
+    void destroyIdle();
     explicit Display(wl_display* display, SeatListener& seatListener);
     static const wl_registry_listener registryListener;
     static const wl_callback_listener syncListener;
@@ -86,6 +90,7 @@ private:
         std::function<void()> done;
     };
     std::vector<std::unique_ptr<PendingSync>> syncs_;
+    std::vector<wl_surface*> idleSurfaces_;
     bool lost_ = false;
     bool newestOverlayOnTop_ = false;
 };

@@ -37,8 +37,8 @@ constexpr std::uint32_t ButtonMiddle = 0x112;
 constexpr std::uint32_t KeymapOffset = 8;
 // A frame at 60 Hz.
 constexpr std::chrono::milliseconds RestackInterval{16};
-// Where the keyboard left a surface of ours that went with its output, the compositor's time to
-// give it to the one replacing it: sway lays its outputs out again first.
+// Where the keyboard left a surface of ours already let go (its output gone), the compositor's
+// time to give it to the one replacing it: sway lays its outputs out again first.
 constexpr std::chrono::milliseconds ReplacedSurfaceGrace{1500};
 
 // The toolkit's one screen, as its off-screen platform reads screens: the primary output's size
@@ -584,8 +584,10 @@ void LayerRoom::keyboardLeft(wl_surface* surface)
     // No restacking meanwhile: it would take the keyboard back from the window that has it.
     keyboardInDoubt_ = true;
     // From one surface of ours to the next is no loss: asked again once the compositor has
-    // said where the keyboard went.
-    if (surface)
+    // said where the keyboard went; later where the surface left went with its output.
+    const bool retiring = std::any_of(retiring_.begin(), retiring_.end(),
+                                      [surface](const auto& s) { return surface && s->surface() == surface; });
+    if (find(surface).surface || retiring)
         display_->sync([this] { checkKeyboard(); });
     else
         QTimer::singleShot(ReplacedSurfaceGrace, this, [this] { checkKeyboard(); });

@@ -141,7 +141,7 @@ LayerSurface::~LayerSurface()
     if (subsurface_)
         wl_subsurface_destroy(subsurface_);
     if (pieceSurface_)
-        wl_surface_destroy(pieceSurface_);
+        display_.destroyWhenIdle(pieceSurface_);
     pieceBuffers_.clear();
     if (layer_)
         zwlr_layer_surface_v1_destroy(layer_);
@@ -153,7 +153,8 @@ LayerSurface::~LayerSurface()
         wp_fractional_scale_v1_destroy(fractional_);
     if (viewport_)
         wp_viewport_destroy(viewport_);
-    wl_surface_destroy(surface_);
+    // Its roles and parts go now; the surface itself once the events naming it are handled.
+    display_.destroyWhenIdle(surface_);
     buffers_.clear();
     plainBuffers_.clear();
 }
