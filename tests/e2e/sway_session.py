@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import tempfile
 
-from vortisk_e2e import account_drop, stop, wait_until
+from vortisk_e2e import PICTURE, account_drop, one_colour_bitmap, stop, wait_until
 
 # (name, width, height, x, y[, scale]): the first is the primary output.
 OUTPUTS = (("HEADLESS-1", 800, 600, 0, 0), ("HEADLESS-2", 640, 480, 800, 0))
@@ -91,6 +91,22 @@ class WaylandSession:
     def writable_path(self, name):
         """A path the session's user may write and the test may read."""
         return os.path.join(self.home, name)
+
+    def settings(self, folder, *lines, picture=False):
+        """A settings folder of the session's user (a name in its home, or a path) whose
+        vortisk.ini holds these lines, after a green picture's of its own where one is asked."""
+        folder = os.path.join(self.home, folder)
+        os.makedirs(folder, exist_ok=True)
+        files = [os.path.join(folder, "vortisk.ini")]
+        if picture:
+            files.append(os.path.join(folder, "green.bmp"))
+            one_colour_bitmap(files[1], *PICTURE)
+            lines = (f"file={files[1]}", *lines)
+        with open(files[0], "w") as ini:
+            ini.write("".join(line + "\n" for line in ("[Screensaver.vortisk]", *lines)))
+        for path in (folder, *files):
+            self.give(path)
+        return folder
 
     def give(self, path):
         """Hands a file the test made to the session's user."""

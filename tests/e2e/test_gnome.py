@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import PICTURE, SPLASH, SPLASH_SECONDS, one_colour_bitmap, wait_until  # noqa: E402
+from vortisk_e2e import PICTURE, SPLASH, SPLASH_SECONDS, wait_until  # noqa: E402
 from gnome_session import (BANNER, KEY_A, KEY_ESC, KEY_LEFTMETA, OTHER, PRIMARY, TOP_BAR, UUID,  # noqa: E402
                            GnomeSession)
 
@@ -34,11 +34,7 @@ class GnomeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.gnome = GnomeSession()
-        config = os.path.join(cls.gnome.home, ".config")
-        picture = os.path.join(config, "green.bmp")
-        one_colour_bitmap(picture, *PICTURE)
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write(f"[Screensaver.vortisk]\nfile={picture}\nspeed=0\n")
+        cls.gnome.settings(".config", "speed=0", picture=True)
         cls.gnome.own()
         if cls.gnome.extensions("enable", UUID).returncode != 0:
             raise RuntimeError("the extension was not enabled: " + cls.gnome.compositor_log())

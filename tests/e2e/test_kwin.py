@@ -156,11 +156,8 @@ class KWinTest(unittest.TestCase):
         cls.kwin.close()
 
     def setUp(self):
-        self.config = tempfile.mkdtemp(prefix="config-", dir=self.kwin.home)
-        with open(os.path.join(self.config, "vortisk.ini"), "w") as ini:
-            ini.write(f"[Screensaver.vortisk]\nspeed={SPEED_MS}\n")
-        self.kwin.give(self.config)
-        self.kwin.give(os.path.join(self.config, "vortisk.ini"))
+        folder = tempfile.mkdtemp(prefix="config-", dir=self.kwin.home)
+        self.config = self.kwin.settings(folder, f"speed={SPEED_MS}")
 
     def saver(self):
         run = self.kwin.start(os.environ["VORTISK"], "/s",
@@ -303,12 +300,7 @@ class KWinXWaylandTest(unittest.TestCase):
     def test_an_x_programs_popup_stays_beneath(self):
         kwin = KWinSession(xwayland=True)
         self.addCleanup(kwin.close)
-        config = kwin.writable_path("config-x")
-        os.mkdir(config)
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write(f"[Screensaver.vortisk]\nspeed={SPEED_MS}\n")
-        kwin.give(config)
-        kwin.give(os.path.join(config, "vortisk.ini"))
+        config = kwin.settings("config-x", f"speed={SPEED_MS}")
         kwin.give(kwin.x_authority)
         # The pointer rests away from the picture: a picture that moves under it is a movement.
         self.assertEqual(kwin.keys("move=-380,-280"), 0)

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from vortisk_e2e import stop, wait_until  # noqa: E402
-from test_saver import PICTURE, one_colour_bitmap  # noqa: E402
+from test_saver import PICTURE  # noqa: E402
 from sway_session import BAR_HEIGHT, OUTPUTS, Shot, SwaySession  # noqa: E402
 
 GREEN = (0, 255, 0)
@@ -48,13 +48,7 @@ class SwayTest(unittest.TestCase):
         wait_until(lambda: EVENT_DEMO not in self.tree(), 10)
 
     def settings(self, *lines):
-        picture = os.path.join(self.config, "green.bmp")
-        one_colour_bitmap(picture, *PICTURE)
-        ini = os.path.join(self.config, "vortisk.ini")
-        with open(ini, "w") as out:
-            out.write("[Screensaver.vortisk]\nfile=%s\n%s\n" % (picture, "\n".join(lines)))
-        self.sway.give(picture)
-        self.sway.give(ini)
+        self.sway.settings(self.config, *lines, picture=True)
 
     def saver(self, env=None):
         run = self.sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": self.config, **(env or {})})
@@ -219,13 +213,8 @@ class SwayOutputsTest(unittest.TestCase):
         # the second.
         sway = SwaySession(outputs=(("HEADLESS-2", *OUTPUTS[0][1:]), ("HEADLESS-1", *OUTPUTS[1][1:])))
         self.addCleanup(sway.close)
-        config = sway.writable_path("config-outputs")
-        os.mkdir(config)
         # A still picture on black: whatever is not black is not covered.
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nspeed=0\n")
-        sway.give(config)
-        sway.give(os.path.join(config, "vortisk.ini"))
+        config = sway.settings("config-outputs", "speed=0")
         # The pointer rests on the other output, where the user clicks at the end.
         self.assertEqual(sway.pointer(f"{OTHER[0] + 200},{OTHER[1] + 200}"), 0)
         run = sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
@@ -251,14 +240,7 @@ class SwayOutputsTest(unittest.TestCase):
         # is laid out for that, and each of its pixels shows as two by two.
         sway = SwaySession(outputs=(("HEADLESS-1", 1600, 1200, 0, 0, 2),))
         self.addCleanup(sway.close)
-        config = sway.writable_path("config-scaled")
-        os.mkdir(config)
-        picture = os.path.join(config, "green.bmp")
-        one_colour_bitmap(picture, *PICTURE)
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=0\n" % picture)
-        for path in (config, picture, os.path.join(config, "vortisk.ini")):
-            sway.give(path)
+        config = sway.settings("config-scaled", "speed=0", picture=True)
         run = sway.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
         self.addCleanup(lambda: run.poll() is None and run.kill())
         home = tuple(2 * n for n in ((800 - PICTURE[0]) // 2, (600 - PICTURE[1]) // 2, *PICTURE))
@@ -339,15 +321,8 @@ class SwayPrimaryGoneTest(unittest.TestCase):
         if nested_only:
             session = NestedSway(outer, 1280)
             self.addCleanup(session.close)
-        config = outer.writable_path("config-primary")
-        os.mkdir(config)
-        picture = os.path.join(config, "green.bmp")
-        one_colour_bitmap(picture, *PICTURE)
         # Each cycle a short one: the picture comes home often.
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write("[Screensaver.vortisk]\nfile=%s\nspeed=20\nextent=1\n" % picture)
-        for path in (config, picture, os.path.join(config, "vortisk.ini")):
-            outer.give(path)
+        config = outer.settings("config-primary", "speed=20", "extent=1", picture=True)
         run = session.start(os.environ["VORTISK"], "/s", env={"XDG_CONFIG_HOME": config})
         self.addCleanup(lambda: run.poll() is None and run.kill())
         seen = []

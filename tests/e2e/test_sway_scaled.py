@@ -113,12 +113,7 @@ class SwayScaledTest(unittest.TestCase):
         splash, home = expected
         sway = SwaySession(outputs=(("HEADLESS-1", width, height, 0, 0, scale),))
         self.addCleanup(sway.close)
-        config = sway.writable_path("config-scaled")
-        os.mkdir(config)
-        with open(os.path.join(config, "vortisk.ini"), "w") as ini:
-            ini.write(STILL)
-        sway.give(config)
-        sway.give(os.path.join(config, "vortisk.ini"))
+        config = sway.settings("config-scaled", "speed=0")
         # Moves in sway's own pixels, from a whole one of them.
         space = (round(width / scale), round(height / scale))
 
