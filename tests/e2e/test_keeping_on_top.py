@@ -15,7 +15,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X, error  # noqa: E402
-from vortisk_e2e import Desktop, HEIGHT, WIDTH, wait_until  # noqa: E402
+from vortisk_e2e import Desktop, HEIGHT, WIDTH, process_status, wait_until  # noqa: E402
 
 RAISER = os.path.join(os.path.dirname(__file__), "self_raiser.py")
 POPUP = (200, 150, 320, 200)
@@ -36,8 +36,7 @@ MOST_CPU_SHARE = 0.05
 
 def cpu_seconds(pid):
     """User and system time the process has used so far."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
+    fields = process_status(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 

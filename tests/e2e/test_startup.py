@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vortisk_e2e import DIALOG_TITLE, Run, SPLASH, XServer, wait_until  # noqa: E402
+from vortisk_e2e import DIALOG_TITLE, Run, SPLASH, XServer, process_status, wait_until  # noqa: E402
 
 FULL = (0, 0, 1024, 768)
 # Inside the dialog's panels, and the speed panel's colour there once Select S&peed is pressed.
@@ -27,9 +27,7 @@ XAUTOLOCK_WINDOW = (-1, -1, 1, 1)  # the 1 by 1 window xautolock keeps for itsel
 
 def started_at(pid):
     """When a process started, in the kernel's clock ticks since boot."""
-    with open(f"/proc/{pid}/stat") as stat:
-        # The name, in parentheses, may hold spaces: the fields after it are counted from there.
-        return int(stat.read().rpartition(")")[2].split()[19])
+    return int(process_status(pid)[19])
 
 
 class StartupTest(unittest.TestCase):

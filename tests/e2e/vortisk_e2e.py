@@ -620,13 +620,18 @@ def installed_hack():
     return os.path.join(_installed, "libexec", "xscreensaver", "vortisk-hack")
 
 
+def process_status(pid):
+    """The fields of /proc/PID/stat after the program's name, the process's state first."""
+    with open(f"/proc/{pid}/stat") as stat:
+        # The name, in parentheses, may hold spaces: the fields follow the last one.
+        return stat.read().rsplit(")", 1)[1].split()
+
+
 def descends_from(pid, ancestor):
     """True when the process is a child of that one, or a child's child and so on."""
     while pid > 1:
         try:
-            with open(f"/proc/{pid}/stat") as stat:
-                # The program's name in parentheses may hold spaces: the parent follows the last one.
-                pid = int(stat.read().rsplit(")", 1)[1].split()[1])
+            pid = int(process_status(pid)[1])
         except (OSError, IndexError, ValueError):
             return False
         if pid == ancestor:
