@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import time
 
-from vortisk_e2e import install_build, remove_installed_build, stop, wait_until
+from vortisk_e2e import PRIVATE_SYSTEM_BUS, install_build, remove_installed_build, stop, wait_until
 from sway_session import Shot, WaylandSession
 
 # (width, height), side by side from the left: the first is the primary monitor.
@@ -30,26 +30,6 @@ KEY_ESC = 1
 KEY_A = 30
 KEY_LEFTMETA = 125
 
-SYSTEM_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={path}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-  </policy>
-</busconfig>
-"""
 
 
 class GnomeSession(WaylandSession):
@@ -90,7 +70,7 @@ class GnomeSession(WaylandSession):
         for helper in ("gnome_desktop.js", "session_manager.py"):
             shutil.copyfile(os.path.join(os.path.dirname(__file__), helper), os.path.join(self.home, helper))
         with open(os.path.join(self.home, "system.conf"), "w") as config:
-            config.write(SYSTEM_BUS.format(path=os.path.join(self.home, "system_bus")))
+            config.write(PRIVATE_SYSTEM_BUS.format(socket=os.path.join(self.home, "system_bus")))
         self.env.update({
             "PATH": os.path.join(self.home, "bin") + ":/usr/bin:/bin",
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),

@@ -19,27 +19,13 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(__file__))
 from Xlib import X, error  # noqa: E402
-from vortisk_e2e import HEIGHT, SPLASH, WIDTH, Desktop, Run, wait_until  # noqa: E402
+from vortisk_e2e import HEIGHT, PRIVATE_SYSTEM_BUS, SPLASH, WIDTH, Desktop, Run, wait_until  # noqa: E402
 
 LOGIND = os.path.join(os.path.dirname(__file__), "fake_logind.py")
 LOCKERS = {"i3lock": ["i3lock", "-n", "-c", "000080"], "xsecurelock": ["xsecurelock"]}
 # i3lock gives up after about 3 s of failed grabs, xsecurelock after 1 s: a locker still up
 # after this took the keyboard.
 LOCKER_GIVES_UP = 4
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-"""
 
 
 def keyboard_grabbed_by_another(server):
@@ -70,7 +56,7 @@ class SystemBus:
         socket = os.path.join(self.folder, "system_bus_socket")
         config = os.path.join(self.folder, "system.conf")
         with open(config, "w") as out:
-            out.write(BUS_CONFIG.format(socket=socket))
+            out.write(PRIVATE_SYSTEM_BUS.format(socket=socket))
         self.address = f"unix:path={socket}"
         self.daemon = subprocess.Popen(["dbus-daemon", "--config-file", config, "--nofork"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

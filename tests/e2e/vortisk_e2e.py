@@ -620,6 +620,32 @@ def installed_hack():
     return os.path.join(_installed, "libexec", "xscreensaver", "vortisk-hack")
 
 
+# A system bus of a test's own (format with its socket's path): anyone may own, send,
+# receive and listen to anything on it.
+PRIVATE_SYSTEM_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+  </policy>
+</busconfig>
+"""
+
+
 def process_status(pid):
     """The fields of /proc/PID/stat after the program's name, the process's state first."""
     with open(f"/proc/{pid}/stat") as stat:
